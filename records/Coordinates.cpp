@@ -1,0 +1,33 @@
+#include "records/Coordinates.h"
+
+namespace records {
+namespace {
+
+constexpr char kLetters[] = "0ABCDEFGHJKLMNOPQRSTUV";
+
+}  // namespace
+
+char coordinateLetter(int number)
+{
+    if (number < 0 || number > kMaxBoardSize)
+        return '\0';
+    return kLetters[number];
+}
+
+int coordinateNumber(char letter)
+{
+    if (letter >= 'a' && letter <= 'z')
+        letter = static_cast<char>(letter - 'a' + 'A');
+    if (letter < 'A' || letter > 'V' || letter == 'I')
+        return 0;
+    return letter < 'I' ? letter - 'A' + 1 : letter - 'A';
+}
+
+std::string pointName(int column, int row)
+{
+    if (column < 1 || column > kMaxBoardSize)
+        return {};
+    return std::string(1, coordinateLetter(column)) + std::to_string(row);
+}
+
+}  // namespace records
