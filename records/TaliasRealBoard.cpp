@@ -1,6 +1,7 @@
 #include "records/TaliasRealBoard.h"
 
 #include <stdexcept>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -45,10 +46,10 @@ std::string joinGroups(const std::vector<std::string>& groups)
     return text;
 }
 
-// Calls visit(x, y) for each entry of a group's point list ("D4;E4;" followed by its colour letter)
-// that names a point of an N-line board; other entries are skipped.
+// Calls visit(entry) for each entry of a group's point list: the group is "D4;E4;" followed by its
+// colour letter, and an entry is the text between separators (without its ";").
 template <typename Visit>
-void forEachGroupPoint(const std::string& group, int size, Visit visit)
+void forEachEntry(const std::string& group, Visit visit)
 {
     const std::size_t listEnd = group.empty() ? 0 : group.size() - 1;
     std::size_t start = 0;
@@ -56,21 +57,30 @@ void forEachGroupPoint(const std::string& group, int size, Visit visit)
         std::size_t end = group.find(';', start);
         if (end == std::string::npos || end > listEnd)
             end = listEnd;
-        const std::size_t length = end - start;
-        if (length >= 2 && length <= 3) {
-            const int column = coordinateNumber(group[start]);
-            int row = 0;
-            bool digits = true;
-            for (std::size_t i = start + 1; i < end; ++i) {
-                const char c = group[i];
-                digits = digits && c >= '0' && c <= '9';
-                row = row * 10 + (c - '0');
-            }
-            if (digits && column >= 1 && column <= size && row >= 1 && row <= size)
-                visit(column - 1, row - 1);
-        }
+        if (visit(std::string_view(group).substr(start, end - start)))
+            return;
         start = end + 1;
     }
+}
+
+// Calls visit(x, y) for each entry that names a point of an N-line board; other entries are skipped.
+template <typename Visit>
+void forEachGroupPoint(const std::string& group, int size, Visit visit)
+{
+    forEachEntry(group, [&](std::string_view entry) {
+        if (entry.size() < 2 || entry.size() > 3)
+            return false;
+        const int column = coordinateNumber(entry[0]);
+        int row = 0;
+        for (char c : entry.substr(1)) {
+            if (c < '0' || c > '9')
+                return false;
+            row = row * 10 + (c - '0');
+        }
+        if (column >= 1 && column <= size && row >= 1 && row <= size)
+            visit(column - 1, row - 1);
+        return false;
+    });
 }
 
 bool groupIsBlack(const std::string& group)
@@ -80,19 +90,10 @@ bool groupIsBlack(const std::string& group)
 
 bool groupHoldsPoint(const std::string& group, const std::string& point)
 {
-    if (point.empty() || group.empty())
-        return false;
-    const std::size_t listEnd = group.size() - 1;
-    std::size_t start = 0;
-    while (start < listEnd) {
-        std::size_t end = group.find(';', start);
-        if (end == std::string::npos || end > listEnd)
-            end = listEnd;
-        if (group.compare(start, end - start, point) == 0)
-            return true;
-        start = end + 1;
-    }
-    return false;
+    bool holds = false;
+    if (!point.empty())
+        forEachEntry(group, [&](std::string_view entry) { return holds = entry == point; });
+    return holds;
 }
 
 // The group count of a restore: stones put back, plus 1000 for a black group; 0 when none.
@@ -278,12 +279,10 @@ void TaliasRealBoard::removeGroup(int rootCell)
     } while (s != rootCell);
 }
 
-void TaliasRealBoard::send(const char* text)
+void TaliasRealBoard::send(std::string msg)
 {
-    if (OnMessage) {
-        std::string msg = text;
+    if (OnMessage)
         OnMessage(msg);
-    }
 }
 
 void TaliasRealBoard::sendRemoved(std::uint8_t removedColor, int count)
@@ -363,12 +362,9 @@ bool TaliasRealBoard::inStepTested(int cell, std::uint8_t color, int theWay)
         }
     };
     // A refused move leaves the position and the last capture as they were.
-    const auto refuse = [&](const std::string& message) {
+    const auto refuse = [&](std::string message) {
         pos_ = before;
-        if (OnMessage) {
-            std::string msg = message;
-            OnMessage(msg);
-        }
+        send(std::move(message));
         recordString = setAside;
         return false;
     };

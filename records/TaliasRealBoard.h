@@ -119,7 +119,7 @@ private:
     int libertiesOfGroupAt(int cell) const { return pos_.liberties[pos_.root[cell]]; }
     int stonesOfGroupAt(int cell) const { return pos_.stones[pos_.root[cell]]; }
 
-    void send(const char* text);
+    void send(std::string msg);
     void sendRemoved(std::uint8_t removedColor, int count);
     bool askRepetition(std::string& rest);
 
