@@ -1,4 +1,6 @@
 // Writes small valid inputs for each fuzz target into OUTDIR/<target>/.
+#include <array>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -31,6 +33,39 @@ void packageSeeds(const std::filesystem::path& dir)
     writeSeed(dir, "long-name", longName.build());
 }
 
+std::vector<std::uint8_t> bytesOf(const std::string& text)
+{
+    return {text.begin(), text.end()};
+}
+
+// First byte: board size - 1; then a move text.
+void moveNumberSeeds(const std::filesystem::path& dir)
+{
+    writeSeed(dir, "game", bytesOf(std::string(1, 18) + "B[DD];W[PP];B[WW];W[DD]<C note/C><T ADD/T>;B[Z4];W[QQ];"));
+    writeSeed(dir, "legacy", bytesOf(std::string(1, 18) + "B[DD];B[VV]2<V W[EE];/V><V W[FF];/V>;W[GG];B[XX]1<V B[CC];/V>;"));
+    writeSeed(dir, "big-board", bytesOf(std::string(1, 20) + "B[VV];W[AV];\r\nB[VA];W[CC];B[CC"));
+}
+
+// Board size - 1, rule; then operations of four bytes: kind, x, y, colour | way << 2 | answer << 4.
+void rulesModelSeeds(const std::filesystem::path& dir)
+{
+    std::vector<std::uint8_t> capture = {4, 0};
+    for (const auto& [x, y, c] : std::vector<std::array<int, 3>>{
+             {1, 0, 1}, {2, 0, 2}, {0, 1, 1}, {1, 1, 2}, {2, 2, 1}, {3, 1, 2}, {1, 2, 1}, {2, 1, 1 | 4}})
+        capture.insert(capture.end(), {0, static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y),
+                                       static_cast<std::uint8_t>(c)});
+    capture.insert(capture.end(), {3, 1, 1, 2, 4, 0, 1, 0, 7, 0, 0, 0, 5, 1, 2, 0, 6, 0, 0, 0});
+    writeSeed(dir, "capture-and-count", capture);
+
+    std::vector<std::uint8_t> handicap = {18, 1, 0, 9, 231, 1, 3, 4, 4, 6, 4, 3, 3, 1, 7, 0, 0, 0, 6 | 0x80, 0, 0, 0};
+    writeSeed(dir, "handicap", handicap);
+
+    std::vector<std::uint8_t> marking = {8, 0, 8, 20, 0, 0};
+    const std::string text = "C3;B3;D3;B|E4;W|";
+    marking.insert(marking.end(), text.begin(), text.end());
+    writeSeed(dir, "marking-text", marking);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -41,5 +76,7 @@ int main(int argc, char** argv)
     }
     const std::filesystem::path out = argv[1];
     packageSeeds(out / "fuzz_load_package");
+    moveNumberSeeds(out / "fuzz_move_numbers");
+    rulesModelSeeds(out / "fuzz_rules_model");
     return 0;
 }
