@@ -27,7 +27,9 @@ std::string pointName(int column, int row)
 {
     if (column < 1 || column > kMaxBoardSize)
         return {};
-    return std::string(1, coordinateLetter(column)) + std::to_string(row);
+    std::string name(1, coordinateLetter(column));
+    name += std::to_string(row);
+    return name;
 }
 
 }  // namespace records
