@@ -31,6 +31,28 @@ void packageSeeds(const std::filesystem::path& dir)
     writeSeed(dir, "long-name", longName.build());
 }
 
+void writeTextSeed(const std::filesystem::path& dir, const std::string& name, const std::string& text)
+{
+    writeSeed(dir, name, std::vector<std::uint8_t>(text.begin(), text.end()));
+}
+
+void moveTextSeeds(const std::filesystem::path& dir)
+{
+    writeTextSeed(dir, "line", "B[DD];W[QQ];B[WW];W[Z4];B[DDWAAWBB];\r\n");
+    writeTextSeed(dir, "tags", "B[DD]<C 好手 <注意>/C><G ADBQ/G><T ADDBQQ/T><E 1/E><P 选A/P>;W[QQ]<E 3/E>;");
+    writeTextSeed(dir, "variations",
+                  "B[DD]<V W[QQ]<V B[RR];/V>;B[CC];/V><V W[PP]<C v/C>;/V>;W[EE];B[FF]<V W[GG];/V>;");
+    writeTextSeed(dir, "root", "B[DD];W[QQ];\r\n<M B[DD];B[EE];/M>\r\n<R B[DD];W[FF];/R>\r\n<R B[DD];W[GG];/R>\r\n");
+    writeTextSeed(dir, "legacy", "B[DD];W[VV]2<V B[EE];/V><V B[FF];/V>;B[GG];W[XX]1<V B[HH];/V>;");
+    // A move whose D tag points at a drawing block after the zero byte: one line drawing.
+    std::string withDrawing = "B[DD]<D 0/D>;W[EE]<D 1/D>;";
+    withDrawing += '\0';
+    const std::uint8_t block[] = {21, 0, 0, 0, 1, 16, 0, 0, 0, 0xcd, 0xcc, 0xcc, 0x3d, 0xcd, 0xcc, 0x4c, 0x3e,
+                                  0x9a, 0x99, 0x99, 0x3e, 0xcd, 0xcc, 0xcc, 0x3e};
+    withDrawing.append(reinterpret_cast<const char*>(block), sizeof block);
+    writeTextSeed(dir, "drawing", withDrawing);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -41,5 +63,6 @@ int main(int argc, char** argv)
     }
     const std::filesystem::path out = argv[1];
     packageSeeds(out / "fuzz_load_package");
+    moveTextSeeds(out / "fuzz_load_move_text");
     return 0;
 }

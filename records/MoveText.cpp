@@ -245,12 +245,14 @@ MoveTextScanner::MoveTextScanner(std::string_view text) : text_(text)
 
 std::size_t MoveTextScanner::closingOf(char letter, std::size_t from)
 {
+    const char closing[3] = {'/', letter, '>'};
+    if (!isTagLetter(letter))
+        return text_.find(std::string_view(closing, 3), from);
     const auto slot = static_cast<std::size_t>(letter - 'A');
     const std::size_t cachedFrom = closeFrom_[slot];
     const std::size_t cachedAt = closeAt_[slot];
     if (cachedFrom != npos && cachedFrom <= from && (cachedAt == npos || cachedAt >= from))
         return cachedAt;
-    const char closing[3] = {'/', letter, '>'};
     const std::size_t at = text_.find(std::string_view(closing, 3), from);
     closeFrom_[slot] = from;
     closeAt_[slot] = at;
