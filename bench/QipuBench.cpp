@@ -87,6 +87,36 @@ BENCHMARK(BM_WriteThenReadRecord)
     ->Unit(benchmark::kMillisecond)
     ->MinTime(2.0);
 
+std::string repeated(const std::string& piece, int times)
+{
+    std::string text;
+    text.reserve(piece.size() * static_cast<std::size_t>(times));
+    for (int i = 0; i < times; ++i)
+        text += piece;
+    return text;
+}
+
+// Hostile texts of about 1 MB and 10 MB: nesting far beyond the depth limit, and move blocks that
+// never close. Reading them stays linear in their length.
+void BM_ReadHostileText(benchmark::State& state)
+{
+    const int times = static_cast<int>(state.range(1));
+    const std::string text = state.range(0) == 0
+                                 ? repeated("B[AA]<C x/C><V ", times) + "B[AA];" + repeated("/V>;", times)
+                                 : repeated("B[AA]<V W[BB];", times) + repeated("<R B[CC];", times);
+    for (auto _ : state) {
+        Record record;
+        benchmark::DoNotOptimize(record.ParseContent(text));
+    }
+    state.counters["text_MB"] = static_cast<double>(text.size()) / 1e6;
+}
+BENCHMARK(BM_ReadHostileText)
+    ->Args({0, 55000})
+    ->Args({0, 550000})
+    ->Args({1, 45000})
+    ->Args({1, 450000})
+    ->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <vector>
 
 #include "records/Coordinates.h"
 
@@ -26,11 +27,12 @@ bool isDigit(char c)
     return c >= '0' && c <= '9';
 }
 
-// One past the ">" that brings the plain nesting count started at open back to 0; npos when it never does.
-std::size_t nestedEnd(std::string_view text, std::size_t open)
+// One past the ">" that brings the plain nesting count started at open back to 0 before end; npos when it
+// never does.
+std::size_t nestedEnd(std::string_view text, std::size_t open, std::size_t end)
 {
     std::size_t depth = 0;
-    for (std::size_t i = open; i < text.size(); ++i) {
+    for (std::size_t i = open; i < end; ++i) {
         if (text[i] == '<') {
             ++depth;
         } else if (text[i] == '>' && depth > 0) {
@@ -49,7 +51,7 @@ bool isLegacyMarkerItem(std::string_view item, std::size_t closeBracket)
     return point == "VV" || point == "XX";
 }
 
-// The index after the item that begins S: through the next ";" outside blocks, or all of S.
+// One past the item that starts before from: through the next ";" outside blocks, or the whole text.
 std::size_t itemEndFrom(MoveTextScanner& scanner, std::size_t from)
 {
     const std::string_view s = scanner.text();
@@ -69,17 +71,14 @@ std::size_t itemEndFrom(MoveTextScanner& scanner, std::size_t from)
     return s.size();
 }
 
-// The legacy count form of an item: blocks up to `at`, then a decimal count N, N blocks and one
-// closing character.
-std::string cutCountedItem(std::string& S, MoveTextScanner& scanner, std::size_t at)
+// One past the legacy count form that goes on at `at`: a decimal count N, N blocks and one closing
+// character.
+std::size_t countedItemEnd(MoveTextScanner& scanner, std::size_t at)
 {
     const std::string_view s = scanner.text();
-    std::string result(s.substr(0, at));
     const std::size_t nextOpen = s.find('<', at);
     const std::size_t countEnd = nextOpen == npos ? s.size() : nextOpen;
-    const std::string_view countText = s.substr(at, countEnd - at);
-    result += countText;
-    const std::int32_t count = parseDecimal(trimText(countText));
+    const std::int32_t count = parseDecimal(trimText(s.substr(at, countEnd - at)));
     std::size_t pos = countEnd;
     for (std::int32_t b = 0; b < count; ++b) {
         if (pos >= s.size() || s[pos] != '<')
@@ -87,13 +86,9 @@ std::string cutCountedItem(std::string& S, MoveTextScanner& scanner, std::size_t
         const std::size_t end = scanner.blockEnd(pos);
         if (end == npos)
             break;
-        result += s.substr(pos, end - pos);
         pos = end;
     }
-    if (pos < s.size())
-        result += s[pos++];
-    S.erase(0, pos);
-    return result;
+    return pos < s.size() ? pos + 1 : pos;
 }
 
 // Digits at the end of middle, taken off one at a time with trimming after each; middle loses them.
@@ -239,46 +234,71 @@ std::int32_t parseDecimal(std::string_view text)
 
 MoveTextScanner::MoveTextScanner(std::string_view text) : text_(text)
 {
-    closeAt_.fill(npos);
-    closeFrom_.fill(npos);
 }
 
-std::size_t MoveTextScanner::closingOf(char letter, std::size_t from)
+std::size_t MoveTextScanner::closingOf(char letter, std::size_t from, std::size_t end)
 {
-    const char closing[3] = {'/', letter, '>'};
-    if (!isTagLetter(letter))
-        return text_.find(std::string_view(closing, 3), from);
+    end = limit(end);
+    if (!isTagLetter(letter)) {
+        const char closing[3] = {'/', letter, '>'};
+        const std::size_t at = text_.find(std::string_view(closing, 3), from);
+        return at != npos && at + 3 <= end ? at : npos;
+    }
+    if (!indexed_) {
+        for (std::size_t i = text_.find('/'); i != npos && i + 2 < text_.size(); i = text_.find('/', i + 1)) {
+            if (isTagLetter(text_[i + 1]) && text_[i + 2] == '>')
+                closings_[static_cast<std::size_t>(text_[i + 1] - 'A')].push_back(i);
+        }
+        indexed_ = true;
+    }
     const auto slot = static_cast<std::size_t>(letter - 'A');
-    const std::size_t cachedFrom = closeFrom_[slot];
-    const std::size_t cachedAt = closeAt_[slot];
-    if (cachedFrom != npos && cachedFrom <= from && (cachedAt == npos || cachedAt >= from))
-        return cachedAt;
-    const std::size_t at = text_.find(std::string_view(closing, 3), from);
-    closeFrom_[slot] = from;
-    closeAt_[slot] = at;
-    return at;
+    const std::vector<std::size_t>& positions = closings_[slot];
+    // Look-ups mostly move forward a closing at a time; start from where the last one ended.
+    std::size_t& hint = hints_[slot];
+    const auto fits = [&](std::size_t at) { return at < positions.size() && positions[at] >= from && (at == 0 || positions[at - 1] < from); };
+    if (!fits(hint)) {
+        if (fits(hint + 1))
+            ++hint;
+        else
+            hint = static_cast<std::size_t>(std::lower_bound(positions.begin(), positions.end(), from) - positions.begin());
+    }
+    return hint < positions.size() && positions[hint] + 3 <= end ? positions[hint] : npos;
 }
 
-std::size_t MoveTextScanner::containerClose(std::size_t from, char letter)
+std::size_t MoveTextScanner::scanContainer(std::size_t from, char letter)
 {
-    std::size_t depth = 0;
+    const auto key = [](std::size_t contentStart, char l) { return contentStart * 32 + static_cast<std::size_t>(l - 'A'); };
+    if (const auto known = containers_.find(key(from, letter)); known != containers_.end())
+        return known->second;
+    // Open variation blocks inside, by content start; each is remembered once it closes.
+    std::vector<std::size_t> inner;
+    std::size_t result = npos;
     std::size_t i = from;
     const std::size_t n = text_.size();
     while (i < n) {
         const char c = text_[i];
         if (c == '/' && i + 2 < n && text_[i + 2] == '>') {
             const char l = text_[i + 1];
-            if (depth == 0 && l == letter)
-                return i;
-            if (l == 'V' && depth > 0) {
-                --depth;
+            if (inner.empty() && l == letter) {
+                result = i;
+                break;
+            }
+            if (l == 'V' && !inner.empty()) {
+                containers_[key(inner.back(), 'V')] = i;
+                inner.pop_back();
                 i += 3;
                 continue;
             }
         } else if (c == '<' && i + 1 < n && isTagLetter(text_[i + 1])) {
             const char l = text_[i + 1];
             if (l == 'V') {
-                ++depth;
+                if (const auto known = containers_.find(key(i + 2, 'V')); known != containers_.end()) {
+                    if (known->second == npos)
+                        break;  // an inner block that never closes leaves this one open too
+                    i = known->second + 3;
+                    continue;
+                }
+                inner.push_back(i + 2);
                 i += 2;
                 continue;
             }
@@ -292,33 +312,51 @@ std::size_t MoveTextScanner::containerClose(std::size_t from, char letter)
         }
         ++i;
     }
-    return npos;
+    for (std::size_t open : inner)
+        containers_[key(open, 'V')] = npos;
+    containers_[key(from, letter)] = result;
+    return result;
 }
 
-std::size_t MoveTextScanner::blockEnd(std::size_t open)
+std::size_t MoveTextScanner::containerClose(std::size_t from, char letter, std::size_t end)
 {
-    if (open + 1 < text_.size() && isTagLetter(text_[open + 1])) {
+    const std::size_t close = scanContainer(from, letter);
+    return close != npos && close + 3 <= limit(end) ? close : npos;
+}
+
+std::size_t MoveTextScanner::blockEnd(std::size_t open, std::size_t end)
+{
+    end = limit(end);
+    if (open + 1 < end && isTagLetter(text_[open + 1])) {
         const char letter = text_[open + 1];
         if (holdsMoves(letter)) {
-            const std::size_t close = containerClose(open + 2, letter);
+            const std::size_t close = containerClose(open + 2, letter, end);
             return close == npos ? npos : close + 3;
         }
-        const std::size_t close = closingOf(letter, open + 2);
+        const std::size_t close = closingOf(letter, open + 2, end);
         if (close != npos)
             return close + 3;
     }
-    return nestedEnd(text_, open);
+    return nestedEnd(text_, open, end);
 }
 
-std::size_t MoveTextScanner::findTopLevel(char letter, std::size_t from)
+std::size_t MoveTextScanner::findTopLevel(char letter, std::size_t from, std::size_t end)
 {
+    end = limit(end);
     std::size_t i = from;
-    while (i < text_.size()) {
-        if (text_[i] == '<' && i + 1 < text_.size() && isTagLetter(text_[i + 1])) {
+    while (i < end) {
+        if (text_[i] == '<' && i + 1 < end && isTagLetter(text_[i + 1])) {
             const char l = text_[i + 1];
             if (l == letter)
                 return i;
-            const std::size_t close = holdsMoves(l) ? containerClose(i + 2, l) : closingOf(l, i + 2);
+            if (holdsMoves(l)) {
+                const std::size_t close = containerClose(i + 2, l, end);
+                if (close == npos)
+                    return npos;
+                i = close + 3;
+                continue;
+            }
+            const std::size_t close = closingOf(l, i + 2, end);
             if (close != npos) {
                 i = close + 3;
                 continue;
@@ -329,16 +367,42 @@ std::size_t MoveTextScanner::findTopLevel(char letter, std::size_t from)
     return npos;
 }
 
-std::string_view MoveTextScanner::nextStepToken(std::size_t& cursor)
+std::size_t MoveTextScanner::findRootMarkup(std::size_t from, std::size_t end)
 {
+    end = limit(end);
+    std::size_t firstReference = npos;
+    std::size_t i = from;
+    while (i < end) {
+        if (text_[i] == '<' && i + 1 < end && isTagLetter(text_[i + 1])) {
+            const char l = text_[i + 1];
+            if (l == 'M')
+                return i;
+            if (l == 'R' && firstReference == npos)
+                firstReference = i;
+            const std::size_t close = holdsMoves(l) ? containerClose(i + 2, l, end) : closingOf(l, i + 2, end);
+            if (close != npos) {
+                i = close + 3;
+                continue;
+            }
+            if (holdsMoves(l))
+                return firstReference;
+        }
+        ++i;
+    }
+    return firstReference;
+}
+
+std::string_view MoveTextScanner::nextStepToken(std::size_t& cursor, std::size_t end)
+{
+    end = limit(end);
     std::size_t i = cursor;
-    while (i < text_.size()) {
+    while (i < end) {
         const char c = text_[i];
         if (c == '<') {
-            const std::size_t end = blockEnd(i);
-            if (end == npos)
+            const std::size_t blockStop = blockEnd(i, end);
+            if (blockStop == npos)
                 break;
-            i = end;
+            i = blockStop;
             continue;
         }
         if (c == ';') {
@@ -348,7 +412,7 @@ std::string_view MoveTextScanner::nextStepToken(std::size_t& cursor)
         }
         ++i;
     }
-    cursor = text_.size();
+    cursor = end;
     return {};
 }
 
@@ -358,32 +422,44 @@ std::string_view NextStepToken(std::string_view text, std::size_t& cursor)
     return scanner.nextStepToken(cursor);
 }
 
-std::string CutStepStr(std::string& S)
+StepItemCutter::StepItemCutter(std::string_view text) : scanner_(text)
 {
-    if (S.empty())
+}
+
+std::string_view StepItemCutter::next()
+{
+    const std::string_view s = scanner_.text();
+    if (cursor_ >= s.size())
         return {};
-    const std::size_t closeBracket = S.find(']');
+    const std::size_t closeBracket = s.find(']', cursor_);
     if (closeBracket == npos)
         return {};
-    MoveTextScanner scanner(S);
-    const bool legacy = isLegacyMarkerItem(S, closeBracket);
+    const bool legacy = isLegacyMarkerItem(s.substr(cursor_), closeBracket - cursor_);
     std::size_t at = closeBracket + 1;
-    while (at < S.size() && S[at] == '<') {
-        const std::size_t end = scanner.blockEnd(at);
+    while (at < s.size() && s[at] == '<') {
+        const std::size_t end = scanner_.blockEnd(at);
         if (end == npos)
             return {};
         at = end;
     }
-    std::size_t cut = 0;
-    if (at < S.size() && S[at] == ';') {
-        cut = at + 1;
-    } else if (legacy) {
-        return cutCountedItem(S, scanner, at);
-    } else {
-        cut = itemEndFrom(scanner, at);
-    }
-    std::string item = S.substr(0, cut);
-    S.erase(0, cut);
+    std::size_t end = 0;
+    if (at < s.size() && s[at] == ';')
+        end = at + 1;
+    else if (legacy)
+        end = countedItemEnd(scanner_, at);
+    else
+        end = itemEndFrom(scanner_, at);
+    const std::string_view item = s.substr(cursor_, end - cursor_);
+    cursor_ = end;
+    return item;
+}
+
+std::string CutStepStr(std::string& S)
+{
+    StepItemCutter cutter(S);
+    const std::size_t length = cutter.next().size();
+    std::string item = S.substr(0, length);
+    S.erase(0, length);
     return item;
 }
 

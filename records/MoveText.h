@@ -13,6 +13,8 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "records/Variant.h"
 
@@ -39,38 +41,67 @@ std::string_view trimText(std::string_view text);
 // A strict decimal 32-bit integer with an optional sign; throws ConversionError otherwise.
 std::int32_t parseDecimal(std::string_view text);
 
-// Finds the ends of blocks in one text. Remembers where each "/X>" closing lies, so scanning a text
-// with many unclosed tags stays linear.
+// Finds the ends of blocks in one text. Positions are indexes into the text; `end` bounds a scan to a
+// window of it (a block that would end beyond the window does not end). Closings are indexed once and
+// the end of every move block found is remembered, inner ones included, so scanning a whole record
+// (nested windows included) stays linear in its length.
 class MoveTextScanner {
 public:
+    static constexpr std::size_t npos = std::string_view::npos;
+
     explicit MoveTextScanner(std::string_view text);
 
     std::string_view text() const { return text_; }
     // One past the end of the block that opens with the "<" at open; npos when it does not end.
-    std::size_t blockEnd(std::size_t open);
+    std::size_t blockEnd(std::size_t open, std::size_t end = npos);
     // Index of the "/letter>" closing a move block (V, M or R) whose content starts at from, skipping
     // nested blocks; npos when it does not close.
-    std::size_t containerClose(std::size_t from, char letter);
+    std::size_t containerClose(std::size_t from, char letter, std::size_t end = npos);
     // Index of the first "/letter>" at or after from; npos when there is none.
-    std::size_t closingOf(char letter, std::size_t from);
-    // Index of the first "<letter" outside blocks at or after from; npos when there is none.
-    std::size_t findTopLevel(char letter, std::size_t from);
-    // The next move of a line from cursor, with its ";" (blocks skipped whole); empty when the text ends
-    // first, and the cursor is then left at the end.
-    std::string_view nextStepToken(std::size_t& cursor);
+    std::size_t closingOf(char letter, std::size_t from, std::size_t end = npos);
+    // Index of the first "<letter" outside blocks at or after from; npos when there is none or a move
+    // block before it does not close.
+    std::size_t findTopLevel(char letter, std::size_t from, std::size_t end = npos);
+    // Where root markup starts: the first "<M" outside blocks, else the first "<R"; npos when neither
+    // comes before the window ends or a move block does not close.
+    std::size_t findRootMarkup(std::size_t from, std::size_t end = npos);
+    // The next move of a line from cursor, with its ";" (blocks skipped whole); empty when the window
+    // ends first, and the cursor is then left at its end.
+    std::string_view nextStepToken(std::size_t& cursor, std::size_t end = npos);
 
 private:
+    std::size_t limit(std::size_t end) const { return end < text_.size() ? end : text_.size(); }
+    std::size_t scanContainer(std::size_t from, char letter);
+
     std::string_view text_;
-    std::array<std::size_t, 26> closeAt_;
-    std::array<std::size_t, 26> closeFrom_;
+    bool indexed_ = false;
+    std::array<std::vector<std::size_t>, 26> closings_;
+    std::array<std::size_t, 26> hints_{};
+    // Keyed by content start and letter: where the block closes in the whole text, or npos.
+    std::unordered_map<std::size_t, std::size_t> containers_;
 };
 
 // The next move of a line from cursor, with its ";"; advances the cursor past it.
 std::string_view NextStepToken(std::string_view text, std::size_t& cursor);
 
-// Cuts the next step item (a move with its tag blocks and ";") off the front of S. Returns empty, and
-// leaves S unchanged, when nothing can be cut: callers stop there. Throws ConversionError when a
-// legacy item's variation count is not a number.
+// Cuts step items (a move with its tag blocks and ";") off a text one after another, without copying
+// it: the linear way to walk a long path text.
+class StepItemCutter {
+public:
+    explicit StepItemCutter(std::string_view text);
+    // The next item; empty when nothing can be cut (what is left stays in rest()). Throws
+    // ConversionError when a legacy item's variation count is not a number.
+    std::string_view next();
+    std::string_view rest() const { return scanner_.text().substr(cursor_); }
+
+private:
+    MoveTextScanner scanner_;
+    std::size_t cursor_ = 0;
+};
+
+// Cuts the next step item off the front of S. Returns empty, and leaves S unchanged, when nothing can
+// be cut: callers stop there. Throws ConversionError when a legacy item's variation count is not a
+// number.
 std::string CutStepStr(std::string& S);
 
 // The text without its "<" ... ">" blocks (nested ones go whole), trimmed. An unclosed "<" keeps the

@@ -124,66 +124,50 @@ void BasicAliasQipu<V>::cursorToCurrentRootMove()
 template <Variant V>
 bool BasicAliasQipu<V>::SwitchToMain()
 {
-    const bool result = content_->SwitchToMain();
-    cursorToCurrentRootMove();
-    return result;
+    return withCursorOnRootLine(content_->SwitchToMain());
 }
 
 template <Variant V>
 bool BasicAliasQipu<V>::SwitchToMainSolve()
 {
-    const bool result = content_->SwitchToMainSolve();
-    cursorToCurrentRootMove();
-    return result;
+    return withCursorOnRootLine(content_->SwitchToMainSolve());
 }
 
 template <Variant V>
 bool BasicAliasQipu<V>::SwitchToRef()
 {
-    const bool result = content_->SwitchToRef();
-    cursorToCurrentRootMove();
-    return result;
+    return withCursorOnRootLine(content_->SwitchToRef());
 }
 
 template <Variant V>
 bool BasicAliasQipu<V>::SwitchToRefNum(std::int32_t inNum)
 {
-    const bool result = content_->SwitchToRefNum(inNum);
-    cursorToCurrentRootMove();
-    return result;
+    return withCursorOnRootLine(content_->SwitchToRefNum(inNum));
 }
 
 template <Variant V>
 bool BasicAliasQipu<V>::SwitchToNextRef()
 {
-    const bool result = content_->SwitchToNextRef();
-    cursorToCurrentRootMove();
-    return result;
+    return withCursorOnRootLine(content_->SwitchToNextRef());
 }
 
 template <Variant V>
 bool BasicAliasQipu<V>::SwitchToPreRef()
 {
-    const bool result = content_->SwitchToPreRef();
-    cursorToCurrentRootMove();
-    return result;
+    return withCursorOnRootLine(content_->SwitchToPreRef());
 }
 
 template <Variant V>
 std::int32_t BasicAliasQipu<V>::GetRefNum()
 {
-    const std::int32_t result = content_->GetRefNum();
-    cursorToCurrentRootMove();
-    return result;
+    return withCursorOnRootLine(content_->GetRefNum());
 }
 
 template <Variant V>
 bool BasicAliasQipu<V>::DeleteRefNum(std::int32_t inNum)
 {
     // The deleted line may hold the cursor: it moves to the main line, which is current afterwards.
-    const bool result = content_->DeleteRefNum(inNum);
-    cursorToCurrentRootMove();
-    return result;
+    return withCursorOnRootLine(content_->DeleteRefNum(inNum));
 }
 
 template <Variant V>

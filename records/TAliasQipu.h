@@ -152,6 +152,13 @@ private:
     std::unique_ptr<Node> newInitStep();
     void createRootLine(TListType kind);
     void cursorToCurrentRootMove();
+    // Moves the cursor to the current move of the current root line after a switch; passes result on.
+    template <typename Result>
+    Result withCursorOnRootLine(Result result)
+    {
+        cursorToCurrentRootMove();
+        return result;
+    }
     bool contains(const Node* node) const;
     Node* moveAdded(Node* node);
 

@@ -259,7 +259,8 @@ template <Variant V>
 typename BasicSteps<V>::Node* BasicSteps<V>::AddStep(std::string_view inStep,
                                                       std::span<const std::uint8_t> DrawingDataBuffer)
 {
-    return parseLine(inStep, DrawingDataBuffer, 0);
+    MoveTextScanner scanner(inStep);
+    return parseLine(scanner, 0, inStep.size(), DrawingDataBuffer, 0);
 }
 
 template <Variant V>
@@ -269,48 +270,51 @@ typename BasicSteps<V>::Node* BasicSteps<V>::AddStep(std::string_view, std::span
 }
 
 template <Variant V>
-bool BasicSteps<V>::readMoveTail(Node& node, std::string_view tail, std::span<const std::uint8_t> drawingData, int depth)
+bool BasicSteps<V>::readMoveTail(Node& node, MoveTextScanner& scanner, std::size_t begin, std::size_t end,
+                                 std::span<const std::uint8_t> drawingData, int depth)
 {
-    std::string_view rest = trimText(tail);
-    const std::size_t bracket = rest.find(']');
-    if (rest.empty() || bracket == npos)
+    const std::string_view text = scanner.text();
+    const std::string_view tail = trimText(text.substr(begin, end - begin));
+    begin = static_cast<std::size_t>(tail.data() - text.data());
+    end = begin + tail.size();
+    const std::size_t bracket = tail.find(']');
+    if (tail.empty() || bracket == npos)
         return false;
-    if (rest[0] == 'B' || rest[0] == 'W') {
-        node.ShapeStr = std::string(rest.substr(0, bracket));
-        rest.remove_prefix(bracket + 1);
+    std::size_t pos = begin;
+    if (tail[0] == 'B' || tail[0] == 'W') {
+        node.ShapeStr = std::string(tail.substr(0, bracket));
         filterOfTheShapeStr(node.ShapeStr);
-    } else if (rest[0] == ']') {
-        rest.remove_prefix(1);
+        pos = begin + bracket + 1;
+    } else if (tail[0] == ']') {
+        pos = begin + 1;
     }
 
-    MoveTextScanner scanner(rest);
-    std::size_t pos = 0;
     for (;;) {
-        const std::size_t open = rest.find('<', pos);
-        if (open == npos || open + 1 >= rest.size())
+        const std::size_t open = text.substr(0, end).find('<', pos);
+        if (open == npos || open + 1 >= end)
             return true;
         pos = open + 1;
-        const char letter = rest[pos];
+        const char letter = text[pos];
         const bool problemTag = letter == 'G' || letter == 'P';
         if (letter == 'C') {
-            const std::size_t close = scanner.closingOf('C', pos);
+            const std::size_t close = scanner.closingOf('C', pos, end);
             if (close == npos)
                 return false;
-            std::string_view value = rest.substr(pos + 1, close - pos - 1);
+            std::string_view value = text.substr(pos + 1, close - pos - 1);
             // The writer puts one blank after the tag letter; it is not part of the comment.
             if (!value.empty() && value.front() == ' ')
                 value.remove_prefix(1);
             node.Comment = std::string(value);
             pos = close + 3;
         } else if (letter == 'E' || letter == 'T' || letter == 'D' || (problemTag && V == Variant::Problem)) {
-            const std::size_t close = scanner.closingOf(letter, pos);
+            const std::size_t close = scanner.closingOf(letter, pos, end);
             if (close == npos)
                 return false;
-            const std::string_view value = trimText(rest.substr(pos + 1, close - pos - 1));
+            const std::string_view value = trimText(text.substr(pos + 1, close - pos - 1));
             if (letter == 'E') {
-                const std::int32_t end = parseDecimal(value);
-                if (end >= 0 && end <= 3)
-                    node.NodeEnd = static_cast<TNodeEndType>(end);
+                const std::int32_t endType = parseDecimal(value);
+                if (endType >= 0 && endType <= 3)
+                    node.NodeEnd = static_cast<TNodeEndType>(endType);
             } else if (letter == 'T') {
                 node.GraphStr = std::string(value);
             } else if (letter == 'P') {
@@ -326,16 +330,16 @@ bool BasicSteps<V>::readMoveTail(Node& node, std::string_view tail, std::span<co
             }
             pos = close + 3;
         } else if (letter == 'V') {
-            const std::size_t close = scanner.containerClose(pos + 1, 'V');
+            const std::size_t close = scanner.containerClose(pos + 1, 'V', end);
             if (close == npos || depth + 1 > kMaxVariationDepth)
                 return false;
             auto& set = node.ensureSubSteps();
-            set.parseSet(rest.substr(pos + 1, close - pos - 1), drawingData, depth + 1);
+            set.parseSet(scanner, pos + 1, close, drawingData, depth + 1);
             box_.merge(set.box_);
             pos = close + 3;
         } else if (letter >= 'A' && letter <= 'Z') {
             // A tag this variant does not read: skipped through its closing when it has one.
-            const std::size_t close = scanner.closingOf(letter, pos);
+            const std::size_t close = scanner.closingOf(letter, pos, end);
             if (close != npos)
                 pos = close + 3;
         }
@@ -343,17 +347,18 @@ bool BasicSteps<V>::readMoveTail(Node& node, std::string_view tail, std::span<co
 }
 
 template <Variant V>
-typename BasicSteps<V>::Node* BasicSteps<V>::parseLine(std::string_view text, std::span<const std::uint8_t> drawingData,
-                                                        int depth)
+typename BasicSteps<V>::Node* BasicSteps<V>::parseLine(MoveTextScanner& scanner, std::size_t begin, std::size_t end,
+                                                        std::span<const std::uint8_t> drawingData, int depth)
 {
-    const std::string_view all = trimText(text);
+    const std::string_view text = scanner.text();
+    const std::string_view all = trimText(text.substr(begin, end - begin));
     if (all.empty())
         return nullptr;
-    MoveTextScanner scanner(all);
-    std::size_t cursor = 0;
+    std::size_t cursor = static_cast<std::size_t>(all.data() - text.data());
+    end = cursor + all.size();
     Node* last = nullptr;
     for (;;) {
-        const std::string_view move = trimText(scanner.nextStepToken(cursor));
+        const std::string_view move = trimText(scanner.nextStepToken(cursor, end));
         if (move.empty() || (move[0] != 'B' && move[0] != 'W'))
             break;
         const MovePoint point = readMovePoint(move);
@@ -363,7 +368,9 @@ typename BasicSteps<V>::Node* BasicSteps<V>::parseLine(std::string_view text, st
         if (!node)
             break;
         last = node;
-        if (!readMoveTail(*node, move.substr(std::min<std::size_t>(4, move.size())), drawingData, depth))
+        const auto moveBegin = static_cast<std::size_t>(move.data() - text.data());
+        if (!readMoveTail(*node, scanner, moveBegin + std::min<std::size_t>(4, move.size()), moveBegin + move.size(),
+                          drawingData, depth))
             break;
     }
     return last;

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "records/MoveText.h"
 #include "records/TStepNode.h"
 
 namespace records {
@@ -94,10 +95,13 @@ private:
     friend class BasicAliasQipu;
 
     Node* appendAfterLast(int inx, int iny, int mColor);
-    Node* parseLine(std::string_view text, std::span<const std::uint8_t> drawingData, int depth);
-    // Reads what follows the point of a move: added stones, then its tags and variations. False when
-    // the line must end here as malformed.
-    bool readMoveTail(Node& node, std::string_view tail, std::span<const std::uint8_t> drawingData, int depth);
+    // Parses the window [begin, end) of the scanner's text as a line into this line.
+    Node* parseLine(MoveTextScanner& scanner, std::size_t begin, std::size_t end,
+                    std::span<const std::uint8_t> drawingData, int depth);
+    // Reads what follows the point of a move in [begin, end): added stones, then its tags and variations.
+    // False when the line must end here as malformed.
+    bool readMoveTail(Node& node, MoveTextScanner& scanner, std::size_t begin, std::size_t end,
+                      std::span<const std::uint8_t> drawingData, int depth);
     // Takes the last move off the line and destroys it.
     void removeLast();
     void enlarge(int inx, int iny);

@@ -59,6 +59,13 @@ void BasicSubSteps<V>::setCurrentSub(Line* line)
 }
 
 template <Variant V>
+void BasicSubSteps<V>::makeCurrentAtHead(Line* line)
+{
+    setCurrentSub(line);
+    line->currentNode_ = line->HeadNode();
+}
+
+template <Variant V>
 void BasicSubSteps<V>::refreshFrom(const Line& line)
 {
     FCurrentTotalStep = line.FCount;
@@ -219,17 +226,17 @@ bool BasicSubSteps<V>::SwitchToRef()
 }
 
 template <Variant V>
-bool BasicSubSteps<V>::SwitchToNextRef()
+bool BasicSubSteps<V>::switchToNeighbourRef(bool rightwards)
 {
     GotoTopest();
     if (!currentSub_)
         return false;
     if (currentSub_->selfType != TListType::tlRef)
         return true;
-    for (Line* line = currentSub_->right_; line; line = line->right_) {
+    for (Line* line = rightwards ? currentSub_->right_ : currentSub_->left_; line;
+         line = rightwards ? line->right_ : line->left_) {
         if (line->selfType == TListType::tlRef) {
-            setCurrentSub(line);
-            line->currentNode_ = line->HeadNode();
+            makeCurrentAtHead(line);
             return true;
         }
     }
@@ -237,21 +244,15 @@ bool BasicSubSteps<V>::SwitchToNextRef()
 }
 
 template <Variant V>
+bool BasicSubSteps<V>::SwitchToNextRef()
+{
+    return switchToNeighbourRef(true);
+}
+
+template <Variant V>
 bool BasicSubSteps<V>::SwitchToPreRef()
 {
-    GotoTopest();
-    if (!currentSub_)
-        return false;
-    if (currentSub_->selfType != TListType::tlRef)
-        return true;
-    for (Line* line = currentSub_->left_; line; line = line->left_) {
-        if (line->selfType == TListType::tlRef) {
-            setCurrentSub(line);
-            line->currentNode_ = line->HeadNode();
-            return true;
-        }
-    }
-    return false;
+    return switchToNeighbourRef(false);
 }
 
 template <Variant V>
@@ -262,8 +263,7 @@ bool BasicSubSteps<V>::SwitchToRefNum(std::int32_t inNum)
     std::int32_t seen = 0;
     for (Line* line = currentSub_->right_; line; line = line->right_) {
         if (line->selfType == TListType::tlRef && ++seen == inNum) {
-            setCurrentSub(line);
-            line->currentNode_ = line->HeadNode();
+            makeCurrentAtHead(line);
             return true;
         }
     }
@@ -388,67 +388,70 @@ template <Variant V>
 typename BasicSubSteps<V>::Node* BasicSubSteps<V>::AddStep(std::string_view inStep,
                                                             std::span<const std::uint8_t> DrawingDataBuffer)
 {
-    return parseSet(inStep, DrawingDataBuffer, 0);
+    MoveTextScanner scanner(inStep);
+    return parseSet(scanner, 0, inStep.size(), DrawingDataBuffer, 0);
 }
 
 template <Variant V>
-typename BasicSubSteps<V>::Node* BasicSubSteps<V>::parseSet(std::string_view text,
-                                                             std::span<const std::uint8_t> drawingData, int depth)
+typename BasicSubSteps<V>::Node* BasicSubSteps<V>::parseSet(MoveTextScanner& scanner, std::size_t begin,
+                                                             std::size_t end, std::span<const std::uint8_t> drawingData,
+                                                             int depth)
 {
-    const std::string_view all = trimText(text);
+    const std::string_view text = scanner.text();
+    const std::string_view all = trimText(text.substr(begin, end - begin));
     if (all.empty())
         return nullptr;
-    MoveTextScanner scanner(all);
-    // Root markup: "<M" (or, for roots written without a main solution, "<R") outside every block.
-    std::size_t markup = scanner.findTopLevel('M', 0);
-    if (markup == std::string_view::npos)
-        markup = scanner.findTopLevel('R', 0);
-    if (markup != std::string_view::npos)
-        return parseRootMarkup(all, markup, drawingData, depth);
-
+    begin = static_cast<std::size_t>(all.data() - text.data());
+    end = begin + all.size();
+    if (depth == 0) {
+        // Root markup: "<M" (or, for roots written without a main solution, "<R") outside every block.
+        const std::size_t markup = scanner.findRootMarkup(begin, end);
+        if (markup != std::string_view::npos)
+            return parseRootMarkup(scanner, begin, end, markup, drawingData);
+    }
     Line* line = newLine(TListType::tlMain);
     linkRightOf(currentSub_, line);
     setCurrentSub(line);
-    Node* last = line->parseLine(all, drawingData, depth);
+    Node* last = line->parseLine(scanner, begin, end, drawingData, depth);
     refreshFrom(*line);
     return last;
 }
 
 template <Variant V>
-typename BasicSubSteps<V>::Node* BasicSubSteps<V>::parseRootMarkup(std::string_view text, std::size_t markupAt,
-                                                                    std::span<const std::uint8_t> drawingData, int depth)
+typename BasicSubSteps<V>::Node* BasicSubSteps<V>::parseRootMarkup(MoveTextScanner& scanner, std::size_t begin,
+                                                                    std::size_t end, std::size_t markupAt,
+                                                                    std::span<const std::uint8_t> drawingData)
 {
     Clear();
     Line* main = newLine(TListType::tlMain);
     linkAtRight(main);
     setCurrentSub(main);
-    Node* last = main->parseLine(text.substr(0, markupAt), drawingData, depth);
+    Node* last = main->parseLine(scanner, begin, markupAt, drawingData, 0);
     refreshFrom(*main);
 
-    MoveTextScanner scanner(text);
     Line* previous = main;
-    std::size_t pos = markupAt;
     const auto readLine = [&](TListType kind, std::size_t from, std::size_t close) {
         Line* line = newLine(kind);
         linkRightOf(previous, line);
-        line->parseLine(text.substr(from, close - from), drawingData, depth);
+        line->parseLine(scanner, from, close, drawingData, 0);
         box_.merge(line->box_);
         previous = line;
     };
-    if (text[pos + 1] == 'M') {
+    std::size_t pos = markupAt;
+    if (scanner.text()[pos + 1] == 'M') {
         pos += 2;
-        const std::size_t close = scanner.containerClose(pos, 'M');
+        const std::size_t close = scanner.containerClose(pos, 'M', end);
         if (close != std::string_view::npos) {
             readLine(TListType::tlMainSolve, pos, close);
             pos = close + 3;
         }
     }
     for (;;) {
-        const std::size_t open = scanner.findTopLevel('R', pos);
+        const std::size_t open = scanner.findTopLevel('R', pos, end);
         if (open == std::string_view::npos)
             break;
         pos = open + 2;
-        const std::size_t close = scanner.containerClose(pos, 'R');
+        const std::size_t close = scanner.containerClose(pos, 'R', end);
         if (close == std::string_view::npos)
             break;
         readLine(TListType::tlRef, pos, close);

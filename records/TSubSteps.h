@@ -102,9 +102,15 @@ private:
     // Makes the first line of kind current (the current line itself, else searching right, then left),
     // with its current move at its head.
     bool switchToKind(TListType kind);
-    Node* parseSet(std::string_view text, std::span<const std::uint8_t> drawingData, int depth);
-    Node* parseRootMarkup(std::string_view text, std::size_t markupAt, std::span<const std::uint8_t> drawingData,
-                          int depth);
+    // With a reference line current, makes the next reference line on that side current.
+    bool switchToNeighbourRef(bool rightwards);
+    void makeCurrentAtHead(Line* line);
+    // Parses the window [begin, end) of the scanner's text into this set; root markup is read only at
+    // depth 0 (the set a caller parses into), never inside a variation block.
+    Node* parseSet(MoveTextScanner& scanner, std::size_t begin, std::size_t end,
+                   std::span<const std::uint8_t> drawingData, int depth);
+    Node* parseRootMarkup(MoveTextScanner& scanner, std::size_t begin, std::size_t end, std::size_t markupAt,
+                          std::span<const std::uint8_t> drawingData);
 
     std::int32_t FCount = 0;
     std::int32_t FCurrentTotalStep = 0;

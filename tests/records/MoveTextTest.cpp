@@ -89,13 +89,24 @@ TEST(MoveText, CutStepStrCutsItemsWithTheirBlocks)
 
 TEST(MoveText, CutStepStrWalksAPathText)
 {
-    std::string path = "B[DD]<C a>b/C>;W[QQ]<G DDQQ /G><E 2/E><T ADD/T><P 选/P>;B[WW];W[Z4];";
+    const std::string original = "B[DD]<C a>b/C>;W[QQ]<G DDQQ /G><E 2/E><T ADD/T><P 选/P>;B[WW];W[Z4];";
+    std::string path = original;
     std::vector<std::string> items;
     for (std::string item = CutStepStr(path); !item.empty(); item = CutStepStr(path))
         items.push_back(item);
     EXPECT_EQ(items, (std::vector<std::string>{"B[DD]<C a>b/C>;", "W[QQ]<G DDQQ /G><E 2/E><T ADD/T><P 选/P>;",
                                                "B[WW];", "W[Z4];"}));
     EXPECT_TRUE(path.empty());
+
+    StepItemCutter cutter(original);
+    std::vector<std::string> viaCutter;
+    for (std::string_view item = cutter.next(); !item.empty(); item = cutter.next())
+        viaCutter.emplace_back(item);
+    EXPECT_EQ(viaCutter, items);
+    StepItemCutter stuck("B[DD];W[EE]<x;");
+    EXPECT_EQ(stuck.next(), "B[DD];");
+    EXPECT_EQ(stuck.next(), "");
+    EXPECT_EQ(stuck.rest(), "W[EE]<x;");
 }
 
 TEST(MoveText, RemoveAllTags)
