@@ -96,12 +96,15 @@ bool takeTrailingCount(std::string_view& middle, std::int64_t& count)
 {
     std::string digits;
     while (!middle.empty() && isDigit(middle.back())) {
-        digits.insert(digits.begin(), middle.back());
+        if (digits.size() == 10)
+            return false;  // more digits than any 32-bit count has
+        digits.push_back(middle.back());
         middle.remove_suffix(1);
         middle = trimText(middle);
     }
-    if (digits.empty() || digits.size() > 18)
+    if (digits.empty())
         return false;
+    std::reverse(digits.begin(), digits.end());
     count = std::stoll(digits);
     return count <= std::numeric_limits<std::int32_t>::max();
 }
@@ -207,6 +210,17 @@ std::string_view trimText(std::string_view text)
     return text.substr(begin, end - begin);
 }
 
+namespace {
+
+[[noreturn]] void notANumber(std::string_view text)
+{
+    constexpr std::size_t kShown = 40;
+    const std::string shown = text.size() > kShown ? std::string(text.substr(0, kShown)) + "..." : std::string(text);
+    throw ConversionError("'" + shown + "' is not a valid integer value");
+}
+
+}  // namespace
+
 std::int32_t parseDecimal(std::string_view text)
 {
     std::size_t i = 0;
@@ -216,19 +230,19 @@ std::int32_t parseDecimal(std::string_view text)
         ++i;
     }
     if (i == text.size())
-        throw ConversionError("'" + std::string(text) + "' is not a valid integer value");
+        notANumber(text);
     std::int64_t value = 0;
     for (; i < text.size(); ++i) {
         if (!isDigit(text[i]))
-            throw ConversionError("'" + std::string(text) + "' is not a valid integer value");
+            notANumber(text);
         value = value * 10 + (text[i] - '0');
         if (value > std::int64_t{std::numeric_limits<std::int32_t>::max()} + 1)
-            throw ConversionError("'" + std::string(text) + "' is not a valid integer value");
+            notANumber(text);
     }
     if (negative)
         value = -value;
     if (value > std::numeric_limits<std::int32_t>::max())
-        throw ConversionError("'" + std::string(text) + "' is not a valid integer value");
+        notANumber(text);
     return static_cast<std::int32_t>(value);
 }
 

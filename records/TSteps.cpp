@@ -40,9 +40,7 @@ constexpr std::size_t npos = std::string_view::npos;
 int handicapStones(std::string_view move)
 {
     const char digit = move.size() > 3 ? move[3] : '\0';
-    if (digit < '0' || digit > '9')
-        throw ConversionError("'" + std::string(1, digit) + "' is not a valid integer value");
-    return digit - '0';
+    return parseDecimal(std::string_view(&digit, digit == '\0' ? 0 : 1));
 }
 
 struct MovePoint {
