@@ -34,7 +34,9 @@ std::string recordText(int moves)
             out += "<T A" + point(made + 1) + "B" + point(made + 2) + "/T>";
         ++made;
     };
-    for (int i = 0; made < moves; ++i) {
+    for (int i = 0;; ++i) {
+        if (made >= moves)  // `move` counts the moves made
+            break;
         move(text, 1 + i % 2);
         if (i % 10 == 9) {
             text += "<V ";

@@ -13,6 +13,18 @@ namespace {
 using namespace records;
 using namespace qiputest;
 
+// Operations on answer points, choices and branches belong to the problem variant only.
+template <typename Q>
+constexpr bool hasProblemQueries = requires(Q q) {
+    q.checkIfInBranch();
+    q.getChosenPoint();
+    q.GetCurrentXuanze();
+};
+template <typename Node>
+constexpr bool hasAnswerPoints = requires(Node n) { n.getchosenPoint(); };
+static_assert(hasProblemQueries<records::fordead::TAliasQipu> && !hasProblemQueries<records::forplay::TAliasQipu>);
+static_assert(hasAnswerPoints<records::fordead::TStepNode> && !hasAnswerPoints<records::forplay::TStepNode>);
+
 // Main line of 15 moves (m1..m15 at A1, B2, ...); after m3 a variation v1 (SA), v2 (SB); after v1 a
 // nested variation d1 (TC).
 std::string fifteenMoves()
