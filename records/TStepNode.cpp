@@ -206,9 +206,9 @@ template <typename Node>
 void writePoint(std::string& out, const Node& node)
 {
     out += '[';
-    if (node.y == kPassRow) {
+    if (node.y == rows::kPass) {
         out += "WW";
-    } else if (node.y == kHandicapRow) {
+    } else if (node.y == rows::kHandicap) {
         out += 'Z';
         out += std::to_string(node.x);
     } else {

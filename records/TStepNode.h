@@ -21,10 +21,13 @@ class BasicSubSteps;
 template <Variant V>
 class BasicAliasQipu;
 
-// Rows above this are not board points.
-constexpr int kLastBoardRow = 200;
-constexpr int kPassRow = 250;
-constexpr int kHandicapRow = 251;
+// Rows of a move: rows above kLastBoard are not board points; kPass is a pass, kHandicap a handicap
+// placement whose column holds the number of stones.
+namespace rows {
+constexpr int kLastBoard = 200;
+constexpr int kPass = 250;
+constexpr int kHandicap = 251;
+}  // namespace rows
 
 // The selected drawing of a move (point < 0), or the first point of one of its shapes. Checked against
 // the drawings on every use: a selection that no longer fits counts as none.

@@ -55,9 +55,9 @@ MovePoint readMovePoint(std::string_view move)
 {
     const char third = move.size() > 2 ? move[2] : '\0';
     if (third == 'W' || third == 'w')
-        return {0, kPassRow, true};
+        return {0, rows::kPass, true};
     if (third == 'Z' || third == 'z')
-        return {handicapStones(move), kHandicapRow, true};
+        return {handicapStones(move), rows::kHandicap, true};
     const int x = CorStrToNum(third);
     const int y = CorStrToNum(move.size() > 3 ? move[3] : '\0');
     return {x, y, x != 0 && y != 0};
@@ -113,7 +113,7 @@ void BasicSteps<V>::removeLast()
 template <Variant V>
 void BasicSteps<V>::enlarge(int inx, int iny)
 {
-    if (iny <= kLastBoardRow)
+    if (iny <= rows::kLastBoard)
         box_.enlarge(inx, iny);
 }
 

@@ -330,7 +330,7 @@ typename BasicSubSteps<V>::Node* BasicSubSteps<V>::AddStep(int inx, int iny, int
 {
     if (!CNode) {
         Node* node = AddStep(inx, iny, mColor);
-        if (iny <= kLastBoardRow)
+        if (iny <= rows::kLastBoard)
             box_.enlarge(inx, iny);
         return node;
     }

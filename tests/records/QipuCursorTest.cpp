@@ -228,10 +228,10 @@ TYPED_TEST(QipuCursor, AddStepAfterAddToLastAppends)
     EXPECT_EQ(messages.sent.size(), 3u);
     EXPECT_EQ(record.AddToLast("w[ww]"), nullptr);
     auto* pass = record.AddToLast("W[wW]");
-    EXPECT_EQ(pass->y, kPassRow);
+    EXPECT_EQ(pass->y, rows::kPass);
     auto* handicap = record.AddToLast("B[z4]");
     EXPECT_EQ(handicap->x, 4);
-    EXPECT_EQ(handicap->y, kHandicapRow);
+    EXPECT_EQ(handicap->y, rows::kHandicap);
     EXPECT_THROW(record.AddToLast("B[Zx]"), ConversionError);
 }
 

@@ -87,10 +87,10 @@ TYPED_TEST(QipuMoveText, WritesMovesInTheirForms)
     EXPECT_EQ(edge.SGFStr(), "B[0E]");
     Node beyond(22, 3, 2);
     EXPECT_EQ(beyond.SGFStr(), "W[C]");
-    Node pass(0, kPassRow, 2);
+    Node pass(0, rows::kPass, 2);
     pass.ShapeStr = "BAA";
     EXPECT_EQ(pass.SGFStr(), "W[WW]");
-    Node handicap(4, kHandicapRow, 1);
+    Node handicap(4, rows::kHandicap, 1);
     EXPECT_EQ(handicap.SGFStr(), "B[Z4]");
 
     Node move(4, 16, 1);

@@ -83,8 +83,8 @@ TYPED_TEST(QipuTree, PlainLineAddStepExtendsTheCurrentVariation)
 TYPED_TEST(QipuTree, BoundingBoxesTakeBoardMovesOnly)
 {
     TypeParam record;
-    record.AddStep(0, kPassRow, 1);
-    record.AddStep(4, kHandicapRow, 1);
+    record.AddStep(0, rows::kPass, 1);
+    record.AddStep(4, rows::kHandicap, 1);
     EXPECT_EQ(record.mostLeft(), -1);
     EXPECT_EQ(record.mostBottom(), -1);
     record.AddStep(4, 16, 1);
