@@ -166,8 +166,8 @@ private:
     std::unique_ptr<Node> initStep_;
 };
 
-// Calls visit on every move of line and of the variations below it, line before its variations' moves,
-// without recursion.
+// Calls visit on every move of line and of every variation below it (a line's own moves first), without
+// recursion.
 template <Variant V, typename Visit>
 void forEachNode(BasicSteps<V>& line, Visit&& visit)
 {
