@@ -33,17 +33,17 @@ void packageSeeds(const std::filesystem::path& dir)
     writeSeed(dir, "long-name", longName.build());
 }
 
-std::vector<std::uint8_t> bytesOf(const std::string& text)
+void writeSeed(const std::filesystem::path& dir, const std::string& name, const std::string& text)
 {
-    return {text.begin(), text.end()};
+    writeSeed(dir, name, std::vector<std::uint8_t>(text.begin(), text.end()));
 }
 
 // First byte: board size - 1; then a move text.
 void moveNumberSeeds(const std::filesystem::path& dir)
 {
-    writeSeed(dir, "game", bytesOf(std::string(1, 18) + "B[DD];W[PP];B[WW];W[DD]<C note/C><T ADD/T>;B[Z4];W[QQ];"));
-    writeSeed(dir, "legacy", bytesOf(std::string(1, 18) + "B[DD];B[VV]2<V W[EE];/V><V W[FF];/V>;W[GG];B[XX]1<V B[CC];/V>;"));
-    writeSeed(dir, "big-board", bytesOf(std::string(1, 20) + "B[VV];W[AV];\r\nB[VA];W[CC];B[CC"));
+    writeSeed(dir, "game", std::string(1, 18) + "B[DD];W[PP];B[WW];W[DD]<C note/C><T ADD/T>;B[Z4];W[QQ];");
+    writeSeed(dir, "legacy", std::string(1, 18) + "B[DD];B[VV]2<V W[EE];/V><V W[FF];/V>;W[GG];B[XX]1<V B[CC];/V>;");
+    writeSeed(dir, "big-board", std::string(1, 20) + "B[VV];W[AV];\r\nB[VA];W[CC];B[CC");
 }
 
 // Board size - 1, rule; then operations of four bytes: kind, x, y, colour | way << 2 | answer << 4.
@@ -66,6 +66,23 @@ void rulesModelSeeds(const std::filesystem::path& dir)
     writeSeed(dir, "marking-text", marking);
 }
 
+void moveTextSeeds(const std::filesystem::path& dir)
+{
+    writeSeed(dir, "line", "B[DD];W[QQ];B[WW];W[Z4];B[DDWAAWBB];\r\n");
+    writeSeed(dir, "tags", "B[DD]<C 好手 <注意>/C><G ADBQ/G><T ADDBQQ/T><E 1/E><P 选A/P>;W[QQ]<E 3/E>;");
+    writeSeed(dir, "variations",
+              "B[DD]<V W[QQ]<V B[RR];/V>;B[CC];/V><V W[PP]<C v/C>;/V>;W[EE];B[FF]<V W[GG];/V>;");
+    writeSeed(dir, "root", "B[DD];W[QQ];\r\n<M B[DD];B[EE];/M>\r\n<R B[DD];W[FF];/R>\r\n<R B[DD];W[GG];/R>\r\n");
+    writeSeed(dir, "legacy", "B[DD];W[VV]2<V B[EE];/V><V B[FF];/V>;B[GG];W[XX]1<V B[HH];/V>;");
+    // A move whose D tag points at a drawing block after the zero byte: one line drawing.
+    std::string withDrawing = "B[DD]<D 0/D>;W[EE]<D 1/D>;";
+    withDrawing += '\0';
+    const std::uint8_t block[] = {21, 0, 0, 0, 1, 16, 0, 0, 0, 0xcd, 0xcc, 0xcc, 0x3d, 0xcd, 0xcc, 0x4c, 0x3e,
+                                  0x9a, 0x99, 0x99, 0x3e, 0xcd, 0xcc, 0xcc, 0x3e};
+    withDrawing.append(reinterpret_cast<const char*>(block), sizeof block);
+    writeSeed(dir, "drawing", withDrawing);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -78,5 +95,6 @@ int main(int argc, char** argv)
     packageSeeds(out / "fuzz_load_package");
     moveNumberSeeds(out / "fuzz_move_numbers");
     rulesModelSeeds(out / "fuzz_rules_model");
+    moveTextSeeds(out / "fuzz_load_move_text");
     return 0;
 }

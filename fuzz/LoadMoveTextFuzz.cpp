@@ -1,0 +1,114 @@
+// Loads arbitrary move text into a record of each variant, checks the tree it built, and walks, writes
+// and edits it. Input: the move text, optionally followed by a zero byte and drawing data.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/core/MessageHook.h"
+#include "records/MoveText.h"
+#include "records/TAliasQipu.h"
+
+namespace {
+
+void require(bool condition)
+{
+    if (!condition)
+        __builtin_trap();
+}
+
+// Links, owners, counts and positions agree everywhere in the tree.
+template <typename Q>
+void checkTree(Q& record)
+{
+    const auto* root = record.Content();
+    int lines = 0;
+    for (auto* line = root->leftmost(); line; line = line->Right()) {
+        ++lines;
+        require(line->parentM() == root && line->parent() == nullptr);
+        require(!line->Right() || line->Right()->Left() == line);
+        records::forEachNode(*line, [](auto& node) {
+            const auto* own = node.parent();
+            require(own != nullptr);
+            require(node.StepCount() == (node.preNode() ? node.preNode()->StepCount() + 1 : 1));
+            require(!node.nextNode() || (node.nextNode()->preNode() == &node && node.nextNode()->parent() == own));
+            require(node.preNode() || own->HeadNode() == &node);
+            require(node.nextNode() || own->LastNode() == &node);
+            require(node.nextNode() ? node.StepCount() < own->Count() : node.StepCount() == own->Count());
+            if (const auto* set = node.SubSteps()) {
+                int count = 0;
+                for (auto* sub = set->leftmost(); sub; sub = sub->Right()) {
+                    ++count;
+                    require(sub->parent() == &node && sub->parentM() == set);
+                }
+                require(count == set->Count());
+            }
+        });
+    }
+    require(lines == root->Count());
+}
+
+template <typename Q>
+void exercise(std::string_view text, std::string_view drawingData)
+{
+    Q record;
+    record.DrawingDataStream.assign(drawingData.begin(), drawingData.end());
+    try {
+        record.CurrentStep = record.ParseContent(text);
+    } catch (const records::ConversionError&) {
+        record.CurrentStep = nullptr;
+    }
+    checkTree(record);
+    const std::string written = record.Content()->SGFStr();
+    for (int code : {-5, -2, -7, -3, -4, -6, -1, -2})
+        record.GotoStep(code);
+    (void)record.GetToCurrent(false);
+    record.AddStep(4, 4, 1);
+    record.AddCurrentGraph("ADD");
+    record.Undo();
+    record.GetRefNum();
+    checkTree(record);
+
+    Q reread;
+    try {
+        reread.ParseContent(written);
+    } catch (const records::ConversionError&) {
+        // A value such as a handicap digit that never was one stays what it was.
+    }
+    checkTree(reread);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    static const bool quiet = [] {
+        platform::setMessageHandler([](const std::string&) {});
+        return true;
+    }();
+    (void)quiet;
+    const std::string_view input(reinterpret_cast<const char*>(data), size);
+    const std::size_t split = input.find('\0');
+    const std::string_view text = input.substr(0, split);
+    const std::string_view drawingData = split == std::string_view::npos ? std::string_view() : input.substr(split + 1);
+
+    exercise<records::fordead::TAliasQipu>(text, drawingData);
+    exercise<records::forplay::TAliasQipu>(text, drawingData);
+
+    std::string rest(text);
+    try {
+        while (!records::CutStepStr(rest).empty()) {
+        }
+    } catch (const records::ConversionError&) {
+    }
+    (void)records::RemoveAllTags(text);
+    for (auto variant : {records::Variant::Problem, records::Variant::Play}) {
+        const records::ConvertedMoveText converted = records::ConvertOldVariations(text, variant);
+        records::forplay::TAliasQipu record;
+        try {
+            record.ParseContent(converted.text);
+        } catch (const records::ConversionError&) {
+        }
+    }
+    return 0;
+}
