@@ -5,92 +5,9 @@
 
 #include "platform/core/MessageHook.h"
 #include "records/Coordinates.h"
+#include "records/MoveText.h"
 
 namespace records {
-namespace {
-
-bool isBlank(char c)
-{
-    return static_cast<unsigned char>(c) <= 0x20;
-}
-
-std::string trimmed(const std::string& text)
-{
-    std::size_t begin = 0;
-    std::size_t end = text.size();
-    while (begin < end && isBlank(text[begin]))
-        ++begin;
-    while (end > begin && isBlank(text[end - 1]))
-        --end;
-    return text.substr(begin, end - begin);
-}
-
-// The end (one past the ">") of the balanced block that opens at text[open], or npos when the text
-// ends first.
-std::size_t balancedBlockEnd(const std::string& text, std::size_t open)
-{
-    int depth = 0;
-    for (std::size_t i = open; i < text.size(); ++i) {
-        if (text[i] == '<')
-            ++depth;
-        else if (text[i] == '>' && --depth == 0)
-            return i + 1;
-    }
-    return std::string::npos;
-}
-
-// Cuts the next move with its tag blocks off the front of a move list, in the move-text grammar:
-// "B[DQ];", "B[DQ]<C .../C><T .../T>;", or a move followed by a count and that many balanced blocks
-// (the legacy variation markers). Returns an empty text and leaves text as it was when nothing can be
-// cut.
-std::string cutStepItem(std::string& text)
-{
-    const std::size_t close = text.find(']');
-    if (close == std::string::npos)
-        return {};
-    std::size_t end = close + 1;
-    if (end < text.size() && text[end] == '<') {
-        // Tag blocks, each to its first ">" (values hold no ">").
-        while (end < text.size() && text[end] == '<') {
-            const std::size_t gt = text.find('>', end);
-            if (gt == std::string::npos)
-                return {};
-            end = gt + 1;
-        }
-    }
-    if (end < text.size() && text[end] == ';') {
-        std::string item = text.substr(0, end + 1);
-        text.erase(0, end + 1);
-        return item;
-    }
-
-    // A count of variation blocks follows, up to the next "<".
-    std::size_t countEnd = text.find('<', end);
-    if (countEnd == std::string::npos)
-        countEnd = text.size();
-    const std::string countText = trimmed(text.substr(end, countEnd - end));
-    if (countText.size() > 6 || !std::all_of(countText.begin(), countText.end(), [](char c) { return c >= '0' && c <= '9'; }))
-        return {};
-    const int blocks = countText.empty() ? 0 : std::stoi(countText);
-    std::size_t at = countEnd;
-    for (int b = 0; b < blocks; ++b) {
-        const std::size_t open = text.find('<', at);
-        if (open == std::string::npos)
-            return {};
-        at = balancedBlockEnd(text, open);
-        if (at == std::string::npos)
-            return {};
-    }
-    if (blocks == 0)
-        at = countEnd;
-    if (at < text.size())
-        ++at;  // the closing ";"
-    std::string item = text.substr(0, at);
-    text.erase(0, at);
-    return item;
-}
-
-}  // namespace
 
 TNewNumericBoard::TNewNumericBoard(int inSize)
 {
@@ -145,11 +62,16 @@ void TNewNumericBoard::putNumber(int column, int row, std::int32_t number)
 void TNewNumericBoard::writeFromString(const std::string& inStr)
 {
     Clear();
-    std::string text = trimmed(inStr);
+    StepItemCutter cutter(trimText(inStr));
     std::int32_t counter = 0;
     bool cutAny = false;
-    while (!text.empty()) {
-        const std::string item = trimmed(cutStepItem(text));
+    for (;;) {
+        std::string_view item;
+        try {
+            item = trimText(cutter.next());
+        } catch (const ConversionError&) {
+            break;  // a legacy item whose variation count is not a number ends the text
+        }
         if (item.empty())
             break;
         cutAny = true;
