@@ -148,4 +148,102 @@ std::size_t utf8Length(std::string_view text)
     return count;
 }
 
+namespace {
+
+void appendUtf8(std::string& out, char32_t c)
+{
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+}  // namespace
+
+DetectedMark detectByteOrderMark(std::string_view bytes)
+{
+    if (bytes.starts_with("\xEF\xBB\xBF"))
+        return {ByteOrderMark::Utf8, 3};
+    if (bytes.starts_with("\xFF\xFE"))
+        return {ByteOrderMark::Utf16LE, 2};
+    if (bytes.starts_with("\xFE\xFF"))
+        return {ByteOrderMark::Utf16BE, 2};
+    return {};
+}
+
+std::string utf16ToUtf8(std::string_view bytes, bool bigEndian)
+{
+    std::string out;
+    out.reserve(bytes.size() * 3 / 2);
+    const auto unit = [&](std::size_t i) {
+        const auto a = static_cast<unsigned char>(bytes[i]);
+        const auto b = static_cast<unsigned char>(bytes[i + 1]);
+        return static_cast<char32_t>(bigEndian ? (a << 8 | b) : (b << 8 | a));
+    };
+    std::size_t i = 0;
+    for (; i + 2 <= bytes.size(); i += 2) {
+        const char32_t u = unit(i);
+        if (u >= 0xD800 && u <= 0xDBFF && i + 4 <= bytes.size()) {
+            const char32_t low = unit(i + 2);
+            if (low >= 0xDC00 && low <= 0xDFFF) {
+                appendUtf8(out, 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00));
+                i += 2;
+                continue;
+            }
+        }
+        if (u >= 0xD800 && u <= 0xDFFF)
+            out.append(kReplacement);
+        else
+            appendUtf8(out, u);
+    }
+    if (i < bytes.size())
+        out.append(kReplacement);
+    return out;
+}
+
+std::string decodeTextFile(std::string_view bytes)
+{
+    const DetectedMark mark = detectByteOrderMark(bytes);
+    const std::string_view body = bytes.substr(mark.length);
+    switch (mark.mark) {
+    case ByteOrderMark::Utf8:
+        return sanitizeUtf8(body);
+    case ByteOrderMark::Utf16LE:
+        return utf16ToUtf8(body, false);
+    case ByteOrderMark::Utf16BE:
+        return utf16ToUtf8(body, true);
+    case ByteOrderMark::None:
+        break;
+    }
+    return cp936ToUtf8(body);
+}
+
+std::vector<std::string_view> splitLines(std::string_view text)
+{
+    std::vector<std::string_view> lines;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\r' && text[i] != '\n')
+            continue;
+        lines.push_back(text.substr(start, i - start));
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+            ++i;
+        start = i + 1;
+    }
+    if (start < text.size())
+        lines.push_back(text.substr(start));
+    return lines;
+}
+
 }  // namespace platform

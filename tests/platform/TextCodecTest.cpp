@@ -51,4 +51,36 @@ TEST(TextCodec, Utf8Validation)
     EXPECT_EQ(platform::utf8Length("a中b"), 3u);
 }
 
+TEST(TextCodec, TextFilesByTheirByteOrderMark)
+{
+    using namespace std::string_literals;
+    struct Case {
+        std::string bytes;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"\xD6\xD0 a", "中 a"},                                  // no mark: code page 936
+        {"\xEF\xBB\xBF中 a", "中 a"},                            // UTF-8, the mark dropped
+        {"\xEF\xBB\xBF\x80", "\xEF\xBF\xBD"},                      // bad UTF-8 substituted
+        {"\xFF\xFE-N \x00" "a\x00"s, "中 a"},                    // UTF-16LE
+        {"\xFE\xFF" "\x4E\x2D\x00 \x00" "a"s, "中 a"},           // UTF-16BE
+        {"\xFF\xFE=\xD8\x00\xDE"s, "\xF0\x9F\x98\x80"},            // a surrogate pair
+        {"\xFF\xFE=\xD8" "a\x00"s, "\xEF\xBF\xBD" "a"},           // an unpaired surrogate
+        {"\xFF\xFE" "a\x00" "b"s, "a\xEF\xBF\xBD"},               // a lone last byte
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(platform::decodeTextFile(c.bytes), c.text);
+    EXPECT_EQ(platform::detectByteOrderMark("\xFF\xFE").length, 2u);
+    EXPECT_EQ(platform::detectByteOrderMark("ab").mark, platform::ByteOrderMark::None);
+}
+
+TEST(TextCodec, LinesSplitAtEveryKindOfLineBreak)
+{
+    using Lines = std::vector<std::string_view>;
+    EXPECT_EQ(platform::splitLines("a\r\nb\nc\rd"), (Lines{"a", "b", "c", "d"}));
+    EXPECT_EQ(platform::splitLines("a\r\n\r\nb\r\n"), (Lines{"a", "", "b"}));
+    EXPECT_EQ(platform::splitLines(""), Lines{});
+    EXPECT_EQ(platform::splitLines("\n"), Lines{""});
+}
+
 }  // namespace
