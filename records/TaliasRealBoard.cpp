@@ -442,6 +442,33 @@ bool TaliasRealBoard::inStepCheck(int x, int y, int inColor, int theWay)
     return theWay == 1 || askRepetition(rest);
 }
 
+std::vector<std::pair<int, int>> TaliasRealBoard::HandicapPoints(int boardSize, int count)
+{
+    if (boardSize <= 9 || count < 1 || count > 9 || (count >= 5 && boardSize % 2 == 0))
+        return {};
+    const int a = 3;
+    const int b = boardSize - 4;
+    const int m = boardSize / 2;
+    std::vector<std::pair<int, int>> points = {{b, b}, {a, a}};
+    if (count == 1)
+        points.resize(1);
+    if (count >= 3)
+        points.push_back({a, b});
+    if (count >= 4)
+        points.push_back({b, a});
+    if (count >= 6) {
+        points.push_back({m, a});
+        points.push_back({m, b});
+    }
+    if (count >= 8) {
+        points.push_back({b, m});
+        points.push_back({a, m});
+    }
+    if (count == 5 || count == 7 || count == 9)
+        points.push_back({m, m});
+    return points;
+}
+
 bool TaliasRealBoard::playHandicap(int count, int inColor)
 {
     if (size_ <= 9) {
@@ -459,30 +486,7 @@ bool TaliasRealBoard::playHandicap(int count, int inColor)
     if (inColor != 1 && inColor != 2)
         return false;
 
-    const int a = 3;
-    const int b = size_ - 4;
-    const int m = size_ / 2;
-    // [row, column] pairs in placing order.
-    std::vector<std::pair<int, int>> points = {{b, b}, {a, a}};
-    if (count == 3)
-        points.push_back({a, b});
-    if (count >= 4) {
-        points.push_back({b, a});
-        points.push_back({a, b});
-    }
-    if (count == 1)
-        points.resize(1);
-    if (count >= 6) {
-        points.push_back({m, a});
-        points.push_back({m, b});
-    }
-    if (count >= 8) {
-        points.push_back({a, m});
-        points.push_back({b, m});
-    }
-    if (count == 5 || count == 7 || count == 9)
-        points.push_back({m, m});
-    for (const auto& [row, column] : points)
+    for (const auto& [row, column] : HandicapPoints(size_, count))
         pos_.color[cellOf(column, row)] = static_cast<std::uint8_t>(inColor);
     rebuildGroups();
     isCleared = false;

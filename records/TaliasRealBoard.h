@@ -12,6 +12,8 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "records/BasicClass.h"
 #include "records/Coordinates.h"
@@ -29,6 +31,11 @@ public:
     explicit TaliasRealBoard(int inSize);
 
     int BoardSize() const { return size_; }
+
+    // The handicap points of count stones on a board of boardSize lines, as (row, column) from 0: the
+    // corner star points first, then the side ones, the centre last. None when the board takes no such
+    // handicap (9 lines or fewer, 5 stones or more on an even board, a count outside 1..9).
+    static std::vector<std::pair<int, int>> HandicapPoints(int boardSize, int count);
 
     // Empties every point; black to move; keeps RemovedString and recordString.
     void clear();
