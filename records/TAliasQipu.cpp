@@ -1,6 +1,7 @@
 #include "records/TAliasQipu.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "platform/core/MessageHook.h"
 #include "records/Coordinates.h"
@@ -47,7 +48,16 @@ void BasicAliasQipu<V>::RequestDrawingDataOffset(void* Sender, std::uint32_t& of
     if (!Sender)
         return;
     const auto* node = static_cast<const Node*>(Sender);
-    offs = appendDrawingBlock(node->DrawingData, DrawingDataStream);
+    const std::vector<TDrawPoint>& drawings = node->DrawingData;
+    const auto hasPoints = [](const TDrawPoint& drawing) { return !drawing.Data.empty(); };
+    if (std::all_of(drawings.begin(), drawings.end(), hasPoints)) {
+        offs = appendDrawingBlock(drawings, DrawingDataStream);
+        return;
+    }
+    // A drawing without points (a tool chosen, nothing drawn yet) is not stored.
+    std::vector<TDrawPoint> drawn;
+    std::copy_if(drawings.begin(), drawings.end(), std::back_inserter(drawn), hasPoints);
+    offs = appendDrawingBlock(drawn, DrawingDataStream);
 }
 
 template <Variant V>

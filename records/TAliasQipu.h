@@ -147,6 +147,39 @@ public:
     // Destroys the root lines and clears the cursor.
     void ClearContent();
 
+    // Record files, streams and texts. A load adds to the record (callers clear it first) and sends "0"
+    // once the moves are in; a malformed record text ends it silently with what was read. File and
+    // stream errors (platform::StreamError, platform::Base64Error) and values that must be numbers
+    // (ConversionError) are thrown.
+
+    // Reads a record file (first value 2000 or 3000) or a line text. A side file named by the record's
+    // link in the same folder supplies the drawings when the file holds none.
+    void LoadFromFile(const std::string& FileName);
+    // As LoadFromFile from the whole stream, whatever its position. The problem variant reads nothing of
+    // a stream whose first value is 4000.
+    void LoadFromStream(platform::Stream& inStream);
+    // Reads a move text as the record's lines. The problem variant converts legacy markers and replaces
+    // the lines; the play variant adds a root line.
+    void LoadFromString(std::string_view inStr);
+    // As the problem variant's LoadFromString without the legacy conversion.
+    void LoadFromString_EX(std::string_view inStr)
+        requires(V == Variant::Problem);
+    // Writes a record file of first value 3000. The drawings go to the side file that RefDataURL names
+    // when it is a plain file name (written next to FileName), else into the file itself. isSGF has no
+    // effect.
+    void SaveToFile(const std::string& FileName, bool isSGF = false);
+    // Writes a record file of first value 2000 (drawings in the file) at the stream's position.
+    void SaveToStream(platform::Stream& OutStream);
+    void SaveCurrentToStream(platform::Stream&) {}
+    // The main line as a line text: eleven header lines, then its moves without tags and variations;
+    // empty without a main line or moves.
+    std::string SaveToString();
+    // As SaveToString without the header lines.
+    std::string SaveToString_EX();
+    // Writes the main line as an SGF file (UTF-8) with its setup stones, comments and marks; nothing
+    // when SaveToString is empty.
+    void SaveToSgfFile(const std::string& FileName);
+
 private:
     Node* target() const { return (isOnInit || !CurrentStep) ? initStep_.get() : CurrentStep; }
     std::unique_ptr<Node> newInitStep();
@@ -161,6 +194,23 @@ private:
     }
     bool contains(const Node* node) const;
     Node* moveAdded(Node* node);
+
+    void loadRecordBytes(std::span<const std::uint8_t> bytes, bool fromStream, const std::string& fileName);
+    // Reads the elements of a record text; sideFileOf is the record file's path for the side-file link
+    // (empty for streams).
+    void readRecordText(std::string_view text, const std::string& sideFileOf);
+    // Reads the setup node's text: its stones and tags. False when a tag does not close: the load ends
+    // there.
+    bool readSetupText(std::string_view setup);
+    void readLineText(std::string_view text);
+    // Puts the cursor on last, the last move read; when there is one, hooks every move and sends "0".
+    void finishLoad(Node* last);
+    // Installs the drawing-offset handler and the record's type on every move of every root line.
+    void hookAll();
+    std::string recordText();
+    // The main line for SaveToString: the current root line when it is a main line, else the nearest
+    // main line to its left.
+    const Line* savedMainLine() const;
 
     std::unique_ptr<Set> content_;
     std::unique_ptr<Node> initStep_;

@@ -1,0 +1,47 @@
+#pragma once
+// Writing a record's main line as an SGF file (UTF-8, CA[UTF-8]): the header as game-info properties,
+// the setup stones, comment and marks in the root node, a handicap as HA and AB, one node per move.
+// Values are escaped as SGF requires.
+
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace records {
+
+// The SGF letter of a board letter in either case: A..H give a..h, J..T give i..s, W gives t; '\0'
+// for any other letter.
+char GetSgfCor(char letter);
+// As GetSgfCor, with def for letters that have no SGF letter.
+char GetSgfCorDef(char letter, char def);
+
+// The text trimmed, each CR and each LF removed together with the blanks and control characters that
+// follow it.
+std::string RemoveLineBreaks(std::string_view text);
+
+// The SGF text of a line text as the records' SaveToString writes it: eleven header lines (board size,
+// time, white, black, location, name, comment author, result, versions, copyright), then the moves
+// without tags. Only moves of exactly one point and handicaps are written; boardSize places the
+// handicap stones (19 when it is not positive).
+std::string QipuStrToSgf(std::string_view lineText, int boardSize);
+
+// A value with "\" and "]" escaped.
+std::string escapeSgfValue(std::string_view value);
+// The SGF point of a move: two letters, "tt" for a pass; empty when the point has no SGF letters.
+std::string sgfPoint(int column, int row);
+// AB and AW of stone entries ("B" or "W", column letter, row letter); the colour of firstColour
+// ('B' or 'W') is written first. Entries without SGF letters are left out.
+std::string sgfStoneProperties(std::string_view stoneEntries, char firstColour);
+// CR, TR, MA, SQ and LB of mark entries (kind, column letter, row letter). Kinds without an SGF
+// property and points without SGF letters are left out.
+std::string sgfMarkProperties(std::string_view markEntries);
+// HA, and for 2 to 9 stones AB with the handicap points of the board's size.
+std::string sgfHandicapProperties(char countDigit, int boardSize);
+
+// The SGF file text: the root node from the header lines (as QipuStrToSgf reads them) and rootSetup,
+// then one node per entry of nodes (its properties), each line ended by CR LF.
+std::string writeSgfText(std::span<const std::string_view> headerLines, std::string_view rootSetup,
+                         std::span<const std::string> nodes);
+
+}  // namespace records

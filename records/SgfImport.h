@@ -1,0 +1,52 @@
+#pragma once
+// Turns an SGF problem file into the record's move text and a nine-line header list. The result always
+// has the shape main line, "<M ", main line again, one variation, "/M>": the main line is the game
+// tree's root sequence (setup stones become one move in the colour of the first stone that carries the
+// others as added stones), the variation is the node sequence of the tree's last top-level variation.
+//
+// Reading follows SGF: values end at their unescaped "]", so "(", ")", ";" and quotes inside a comment
+// are text. Only the first game tree of a file is read, in one pass over the text. Comments, names and
+// header values lose every blank and are upper-cased (ASCII letters); "\]" and "\[" become "】" and
+// "【", "<" and ">" become "＜" and "＞" so a value can never open a tag of the move text. Points are
+// those of the board (SZ 1..19, otherwise 19); "tt" and empty moves are passes; anything else that is
+// not a point of the board is left out.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/core/Stream.h"
+
+namespace records {
+
+// Board size, EV, RE, PC, DT, PW, PB, WR, BR.
+constexpr std::size_t kSgfHeaderLines = 9;
+
+// Reads the SGF file held by stream from its position to its end into result (move text) and headers
+// (nine lines, the board size first). Nothing happens when stream is none.
+void ImportSgfText(platform::Stream* stream, std::vector<std::string>& headers, std::string& result);
+// The same for the bytes of an SGF file.
+void ImportSgfBytes(std::string_view bytes, std::vector<std::string>& headers, std::string& result);
+
+// The text of SGF file bytes as UTF-8: UTF-8 or UTF-16 after a byte-order mark; otherwise UTF-8 when a
+// CA property says UTF-8 (letter case ignored) or the bytes are valid UTF-8 with non-ASCII characters;
+// otherwise code page 936. Bytes that do not decode become U+FFFD and the rest of the text is kept.
+std::string DecodeSgfBytes(std::string_view bytes);
+
+// Converts one piece of a game tree (";"-separated nodes, no inner trees) into move text and fills
+// headers from its first node (nodes without a move right after it are merged into it first).
+void ConvertSgfPiece(std::string_view piece, std::vector<std::string>& headers, std::string& result);
+
+// The item text of one node (its properties without the leading ";") on a 19-line board: the move
+// (for a setup node, its stones as one move), "<C " comment "/C>", "<T " marks " /T>", then ";".
+std::string ConvertSgfSetupNode(std::string_view node);
+std::string ConvertSgfMoveNode(std::string_view node);
+
+// The board letter of an upper-case SGF point letter: A..H stay, I..S become J..T; other letters are
+// returned unchanged.
+char SgfLetterToBoardLetter(char letter);
+
+// Decodes a text in HZ encoding (RFC 1843) held as one GB segment, "~{" ... "~}".
+std::string DecodeHzText(std::string_view text);
+
+}  // namespace records
