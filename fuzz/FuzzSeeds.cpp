@@ -6,7 +6,9 @@
 #include <string>
 
 #include "platform/core/Stream.h"
+#include "platform/core/TextCodec.h"
 #include "tools/fixtures/PackageWriter.h"
+#include "tools/fixtures/RecordFileWriter.h"
 
 namespace {
 
@@ -83,6 +85,74 @@ void moveTextSeeds(const std::filesystem::path& dir)
     writeSeed(dir, "drawing", withDrawing);
 }
 
+std::vector<std::uint8_t> bytesOf(std::string_view text)
+{
+    return {text.begin(), text.end()};
+}
+
+// Drawing data with two blocks (offsets 0 and 29) and the record text whose D tags use them.
+std::vector<std::uint8_t> seedDrawings()
+{
+    std::vector<std::uint8_t> data = fixtures::drawingBlock({{.kind = 1, .points = {{0.1f, 0.2f}, {0.3f, 0.4f}}}});
+    const auto second = fixtures::drawingBlock({{.kind = 4}, {.kind = 2, .points = {{0.5f, 0.5f}, {0.7f, 0.7f}}}});
+    data.insert(data.end(), second.begin(), second.end());
+    return data;
+}
+
+std::string seedRecordText()
+{
+    return fixtures::recordText({.copyRight = "版权", .matchName = "名人战", .whitePlayer = "李昌镐[9段]",
+                                 .blackPlayer = "曹薰铉", .size = "19", .type = "2",
+                                 .init = "I[00BAAWBB]<C 黑先/C><G ADD/G><T ACC/T><D 25/D>",
+                                 .steps = "B[DD]<C 好棋 <注>/C><T 3EE/T><D 0/D><E 1/E><V W[PP];B[CC];/V>;W[WW];B[Z4];\r\n"
+                                          "<M B[DD];W[QQ]<D 25/D>;/M>\r\n<R B[DD];W[FF];/R>\r\n"});
+}
+
+void recordFileSeeds(const std::filesystem::path& dir)
+{
+    writeSeed(dir, "golden", fixtures::recordFile({.text = fixtures::recordText({})}));
+    writeSeed(dir, "drawings", fixtures::recordFile({.drawingData = seedDrawings(), .text = seedRecordText()}));
+    writeSeed(dir, "ansi", fixtures::recordFile({.magic = 2000, .drawingData = seedDrawings(), .text = seedRecordText()}));
+    writeSeed(dir, "side-file-link", fixtures::recordFile({.text = fixtures::recordText({.link = "side.dat"})}));
+    writeSeed(dir, "lying-length", fixtures::recordFile({.text = seedRecordText(), .drawingLength = 1000}));
+    writeSeed(dir, "line-text",
+              bytesOf(platform::utf8ToCp936(fixtures::lineText(
+                  {"19", "2024", "白", "黑", "", "", "名人战", "", "1", "0", ""}, "B[DD];W[VV]1<V B[EE];/V>;\r\nW[FF];"))));
+    std::vector<std::uint8_t> unread = {0xA0, 0x0F, 0, 0};
+    const std::string lines = fixtures::lineText({"", "", "", "", "", "", "", "", "", "", ""}, "B[DD];");
+    unread.insert(unread.end(), lines.begin(), lines.end());
+    writeSeed(dir, "4000", unread);
+}
+
+// The record text, a zero byte, then the drawing data.
+void recordTextSeeds(const std::filesystem::path& dir)
+{
+    std::string withDrawings = seedRecordText();
+    withDrawings += '\0';
+    const auto drawings = seedDrawings();
+    withDrawings.append(drawings.begin(), drawings.end());
+    writeSeed(dir, "full", withDrawings);
+    writeSeed(dir, "minimal", std::string("<Board size=\"9\" /><Steps> <![CDATA[B[CC];]]></Steps>"));
+    writeSeed(dir, "setup-only", fixtures::recordText({.init = "I[00BAAWBB]<C x/C>", .steps = ""}));
+}
+
+void sgfSeeds(const std::filesystem::path& dir)
+{
+    writeSeed(dir, "problem",
+              std::string("(;GM[1]FF[4]SZ[19]AB[aa][bb]AW[cc]C[黑先活]TR[dd](;B[ee]C[正解]MA[ff];W[gg]LB[hh:A])"
+                          "(;B[ii];W[jj](;B[kk])(;B[ll]C[失败])))"));
+    writeSeed(dir, "game", std::string("(;SZ[13]CA[UTF-8]PB[Gu Li]PW[Lee]RE[B+R]C[Game];B[dd];W[jj];B[];W[tt];"
+                                       "C[note (a); \"b\" <c> \\] d];B[aa:cc])"));
+    writeSeed(dir, "gbk", platform::utf8ToCp936("(;SZ[9]AB[aa:cc]C[中文]LB[dd:a][ee:1];W[ii]N[答案])"));
+    writeSeed(dir, "hz", std::string("(;CA[hz-gb-2312]PB[~{@n2}~}]PW[~{;F~}]AB[aa](;B[bb]))"));
+    std::string utf16 = "\xFF\xFE";
+    for (char c : std::string("(;AB[aa];B[bb])")) {
+        utf16 += c;
+        utf16 += '\0';
+    }
+    writeSeed(dir, "utf16", utf16);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -96,5 +166,8 @@ int main(int argc, char** argv)
     moveNumberSeeds(out / "fuzz_move_numbers");
     rulesModelSeeds(out / "fuzz_rules_model");
     moveTextSeeds(out / "fuzz_load_move_text");
+    recordFileSeeds(out / "fuzz_load_record_file");
+    recordTextSeeds(out / "fuzz_load_record_text");
+    sgfSeeds(out / "fuzz_import_sgf");
     return 0;
 }

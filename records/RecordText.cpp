@@ -63,17 +63,36 @@ bool isBlank(char c)
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
-// Attribute values are written between double quotes; one inside would end the value early.
+// Attribute values are written between double quotes: a quote inside would end the value early, and
+// a ">" (in "/>") the element.
 std::string quoted(std::string_view value)
 {
     std::string out = "\"";
     for (char c : value) {
         if (c == '"')
             out += "＂";
+        else if (c == '>')
+            out += "＞";
         else
             out += c;
     }
     out += '"';
+    return out;
+}
+
+// A text going into a CDATA section with "/" + the element's name in it would end the element early on
+// reading; the slash is written as "／" there.
+std::string guardedSection(std::string_view text, std::string_view closing)
+{
+    std::string out;
+    out.reserve(text.size());
+    std::size_t from = 0;
+    for (std::size_t at = text.find(closing); at != std::string_view::npos; at = text.find(closing, from)) {
+        out.append(text.substr(from, at - from));
+        out += "／";
+        from = at + 1;
+    }
+    out.append(text.substr(from));
     return out;
 }
 
@@ -180,9 +199,9 @@ std::string buildRecordText(const RecordTextFields& f)
     out += "<RefDataURI ";
     attribute(out, "link", f.RefDataURL, " />\r\n");
     out += "<Init> <![CDATA[\r\n";
-    out += f.init;
+    out += guardedSection(f.init, "/Init");
     out += "\r\n]]>\r\n</Init>\r\n<Steps> <![CDATA[\r\n";
-    out += f.steps;
+    out += guardedSection(f.steps, "/Steps");
     out += "\r\n]]>\r\n</Steps>\r\n";
     return out;
 }

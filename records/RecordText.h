@@ -68,8 +68,9 @@ struct RecordTextFields {
 };
 
 // The record text: lines ended by CR LF, the header attributes first, then the board, the side-file
-// link, the setup node and the move text. The players are written only when there are players; a double
-// quote inside an attribute value is written as "＂" so it cannot end the value.
+// link, the setup node and the move text. The players are written only when there are players. A double
+// quote or ">" inside an attribute value is written as "＂" or "＞", so it cannot end the value or the
+// element; the slash of a "/Init" or "/Steps" inside the moves is written as "／" for the same reason.
 std::string buildRecordText(const RecordTextFields& fields);
 
 // The tolerant scanner of record texts: a cursor moving through the text.

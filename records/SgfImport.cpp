@@ -15,9 +15,9 @@ constexpr int kSgfLetters = 19;
 
 struct Property {
     std::string name;  // upper-cased, without blanks
-    std::vector<std::string_view> values;  // raw, escapes kept
+    std::vector<std::string_view> values;  // raw, escapes kept; never empty
 };
-using Node = std::vector<Property>;
+using Properties = std::span<const Property>;
 
 bool isBlank(char c)
 {
@@ -48,46 +48,67 @@ std::size_t valueEnd(std::string_view text, std::size_t open)
     return std::string_view::npos;
 }
 
-// The properties of one node's text. A property without a closing "]" ends the node.
-Node parseNode(std::string_view text)
-{
-    Node node;
-    std::size_t pos = 0;
-    for (;;) {
-        const std::size_t open = text.find('[', pos);
-        if (open == std::string_view::npos)
-            return node;
-        Property property;
-        for (char c : text.substr(pos, open - pos)) {
-            if (!isBlank(c))
-                property.name += upper(c);
-        }
-        std::size_t next = open;
+// Reads the properties of node texts, reusing its buffers from node to node.
+class NodeReader {
+public:
+    // The properties of text, valid until the next read. A property without a closing "]" ends the node.
+    Properties read(std::string_view text)
+    {
+        count_ = 0;
+        std::size_t pos = 0;
         for (;;) {
-            const std::size_t close = valueEnd(text, next);
-            if (close == std::string_view::npos) {
-                if (!property.values.empty())
-                    node.push_back(std::move(property));
-                return node;
-            }
-            property.values.push_back(text.substr(next + 1, close - next - 1));
-            pos = close + 1;
-            while (pos < text.size() && isBlank(text[pos]))
-                ++pos;
-            if (pos >= text.size() || text[pos] != '[')
+            const std::size_t open = text.find('[', pos);
+            if (open == std::string_view::npos)
                 break;
-            next = pos;
+            Property& property = next();
+            for (char c : text.substr(pos, open - pos)) {
+                if (!isBlank(c))
+                    property.name += upper(c);
+            }
+            bool closed = true;
+            for (std::size_t at = open;;) {
+                const std::size_t close = valueEnd(text, at);
+                if (close == std::string_view::npos) {
+                    closed = false;
+                    break;
+                }
+                property.values.push_back(text.substr(at + 1, close - at - 1));
+                pos = close + 1;
+                while (pos < text.size() && isBlank(text[pos]))
+                    ++pos;
+                if (pos >= text.size() || text[pos] != '[')
+                    break;
+                at = pos;
+            }
+            if (property.values.empty())
+                --count_;
+            if (!closed)
+                break;
         }
-        node.push_back(std::move(property));
+        return {properties_.data(), count_};
     }
-}
 
-bool hasMove(const Node& node)
+private:
+    Property& next()
+    {
+        if (count_ == properties_.size())
+            properties_.emplace_back();
+        Property& property = properties_[count_++];
+        property.name.clear();
+        property.values.clear();
+        return property;
+    }
+
+    std::vector<Property> properties_;
+    std::size_t count_ = 0;
+};
+
+bool hasMove(Properties node)
 {
     return std::any_of(node.begin(), node.end(), [](const Property& p) { return p.name == "B" || p.name == "W"; });
 }
 
-const Property* find(const Node& node, std::string_view name)
+const Property* find(Properties node, std::string_view name)
 {
     for (const Property& property : node) {
         if (property.name == name)
@@ -96,26 +117,17 @@ const Property* find(const Node& node, std::string_view name)
     return nullptr;
 }
 
-// Escapes resolved; with fullWidthBrackets an escaped bracket becomes "】" or "【". A line break after
-// "\" is a soft one and goes.
-std::string unescape(std::string_view raw, bool fullWidthBrackets)
+// A value with its escapes resolved and its blanks removed (a line break after "\\" is a soft one and
+// goes with them).
+std::string unescapedWithoutBlanks(std::string_view raw)
 {
     std::string out;
     out.reserve(raw.size());
     for (std::size_t i = 0; i < raw.size(); ++i) {
-        if (raw[i] != '\\' || i + 1 >= raw.size()) {
-            out += raw[i];
-            continue;
-        }
-        const char c = raw[++i];
-        if (fullWidthBrackets && c == ']')
-            out += "】";
-        else if (fullWidthBrackets && c == '[')
-            out += "【";
-        else if (c == '\r' || c == '\n') {
-            if (i + 1 < raw.size() && raw[i + 1] == (c == '\r' ? '\n' : '\r'))
-                ++i;
-        } else
+        char c = raw[i];
+        if (c == '\\' && i + 1 < raw.size())
+            c = raw[++i];
+        if (!isBlank(c))
             out += c;
     }
     return out;
@@ -148,23 +160,62 @@ std::string guardAngles(std::string_view text)
     return out;
 }
 
-std::string upperAscii(std::string text)
+// Appends a comment, name or header value as it goes into the move text or the header list: escapes
+// resolved ("\]" and "\[" become "】" and "【"), blanks removed, letters upper-cased, "<" and ">" made
+// full-width; with bracketsAsBlanks an unescaped "[" becomes a blank. One pass over the value.
+void appendTextValue(std::string& out, std::string_view raw, bool bracketsAsBlanks = false)
 {
-    for (char& c : text)
-        c = upper(c);
-    return text;
+    // Each character gives at most three bytes; written through a pointer, then cut to what was written.
+    const std::size_t start = out.size();
+    out.resize(start + 3 * raw.size());
+    char* to = out.data() + start;
+    const auto put = [&](std::string_view text) {
+        for (char c : text)
+            *to++ = c;
+    };
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+        char c = raw[i];
+        if (c == '\\' && i + 1 < raw.size()) {
+            c = raw[++i];
+            if (c == ']') {
+                put("】");
+                continue;
+            }
+            if (c == '[') {
+                put("【");
+                continue;
+            }
+        } else if (c == '[' && bracketsAsBlanks) {
+            *to++ = ' ';
+            continue;
+        }
+        if (isBlank(c))
+            continue;
+        if (c == '<')
+            put("＜");
+        else if (c == '>')
+            put("＞");
+        else
+            *to++ = upper(c);
+    }
+    out.resize(static_cast<std::size_t>(to - out.data()));
 }
 
-// A comment, name or header value as it goes into the move text or the header list.
 std::string textValue(std::string_view raw)
 {
-    return guardAngles(upperAscii(withoutBlanks(unescape(raw, true))));
+    std::string out;
+    out.reserve(raw.size());
+    appendTextValue(out, raw);
+    return out;
 }
 
 // A value that holds points or a number: no blanks, upper case.
 std::string plainValue(std::string_view raw)
 {
-    return upperAscii(withoutBlanks(unescape(raw, false)));
+    std::string out = unescapedWithoutBlanks(raw);
+    for (char& c : out)
+        c = upper(c);
+    return out;
 }
 
 struct SgfPoint {
@@ -257,17 +308,29 @@ struct NodeItem {
     std::string move;
     std::string comment;
     std::string marks;
+
+    void clear()
+    {
+        move.clear();
+        comment.clear();
+        marks.clear();
+    }
 };
 
-std::string itemText(const NodeItem& item)
+void appendItem(std::string& out, const NodeItem& item)
 {
-    std::string out = item.move;
-    if (!item.comment.empty())
-        out += "<C " + item.comment + "/C>";
-    if (!item.marks.empty())
-        out += "<T " + item.marks + " /T>";
+    out += item.move;
+    if (!item.comment.empty()) {
+        out += "<C ";
+        out += item.comment;
+        out += "/C>";
+    }
+    if (!item.marks.empty()) {
+        out += "<T ";
+        out += item.marks;
+        out += " /T>";
+    }
     out += ';';
-    return out;
 }
 
 // The header list's values after the board size: EV, RE, PC, DT, PW, PB, WR, BR.
@@ -286,40 +349,10 @@ int boardSizeOf(std::string_view raw)
     return size >= 1 && size <= kSgfLetters ? size : kSgfLetters;
 }
 
-int boardSizeOf(const Node& node)
+// Adds the stones, marks and comment of a setup node's properties to stones and item; the merged nodes
+// of a piece's start are added one after another.
+void addSetupProperties(Properties node, int boardSize, std::string& stones, NodeItem& item)
 {
-    int size = kSgfLetters;
-    for (const Property& property : node) {
-        if (property.name == "SZ")
-            size = boardSizeOf(property.values.front());
-    }
-    return size;
-}
-
-std::vector<std::string> headerList(const Node& node, int boardSize)
-{
-    std::vector<std::string> headers(kSgfHeaderLines);
-    headers[0] = std::to_string(boardSize);
-    for (const Property& property : node) {
-        const auto it = std::find(kHeaderNames.begin(), kHeaderNames.end(), property.name);
-        if (it != kHeaderNames.end())
-            headers[1 + (it - kHeaderNames.begin())] = textValue(property.values.front());
-    }
-    // Player names in HZ come back as Chinese text.
-    const Property* charset = find(node, "CA");
-    const Property* black = find(node, "PB");
-    const Property* white = find(node, "PW");
-    if (charset && black && white && equalsIgnoringCase(withoutBlanks(unescape(charset->values.front(), false)), "hz-gb-2312")) {
-        headers[5] = guardAngles(DecodeHzText(withoutBlanks(unescape(white->values.front(), false))));
-        headers[6] = guardAngles(DecodeHzText(withoutBlanks(unescape(black->values.front(), false))));
-    }
-    return headers;
-}
-
-NodeItem convertSetupNode(const Node& node, int boardSize)
-{
-    NodeItem item;
-    std::string stones;
     for (const Property& property : node) {
         const bool black = property.name == "AB" || property.name == "B";
         const bool white = property.name == "AW" || property.name == "W";
@@ -332,21 +365,26 @@ NodeItem convertSetupNode(const Node& node, int boardSize)
             }
         } else if (addMarks(item.marks, property, boardSize)) {
         } else if (property.name == "C") {
-            item.comment = textValue(property.values.front());
+            item.comment.clear();
+            appendTextValue(item.comment, property.values.front());
         } else if (property.name == "N") {
             std::string name = textValue(property.values.front());
             if (name != "答案")
                 item.comment = std::move(name);
         }
     }
-    if (!stones.empty())
-        item.move = stones.substr(0, 1) + "[" + stones.substr(1) + "]";
-    return item;
 }
 
-NodeItem convertMoveNode(const Node& node, int boardSize)
+// The setup node's stones as one move in the colour of the first, carrying the others.
+void setupMove(const std::string& stones, NodeItem& item)
 {
-    NodeItem item;
+    if (stones.empty())
+        return;
+    item.move = stones.substr(0, 1) + "[" + stones.substr(1) + "]";
+}
+
+void convertMoveNode(Properties node, int boardSize, NodeItem& item)
+{
     bool moveSeen = false;
     for (const Property& property : node) {
         if (property.name == "B" || property.name == "W") {
@@ -363,14 +401,13 @@ NodeItem convertMoveNode(const Node& node, int boardSize)
             }
         } else if (addMarks(item.marks, property, boardSize)) {
         } else if (property.name == "C") {
-            item.comment = textValue(property.values.front());
-            std::replace(item.comment.begin(), item.comment.end(), '[', ' ');
+            item.comment.clear();
+            appendTextValue(item.comment, property.values.front(), true);
         }
     }
-    return item;
 }
 
-bool isMoveNode(const Node& node)
+bool isMoveNode(Properties node)
 {
     static constexpr std::array<std::string_view, 13> kMoveNodeStarts = {
         "KEY", "TE", "BM", "DO", "DM", "IT", "GB", "GW", "UC", "HO", "W", "B", "C"};
@@ -378,40 +415,122 @@ bool isMoveNode(const Node& node)
            std::find(kMoveNodeStarts.begin(), kMoveNodeStarts.end(), node.front().name) != kMoveNodeStarts.end();
 }
 
-// The move text of one piece's nodes. Nodes without a move right after the first one are merged into
-// it. A node that gives no move adds its comment and marks to the move before it, or, before the first
-// move, to the first move.
-std::string convertNodes(std::vector<Node> nodes, int boardSize)
-{
-    if (nodes.empty())
-        return {};
-    Node& first = nodes.front();
-    std::size_t next = 1;
-    for (; next < nodes.size() && !hasMove(nodes[next]); ++next)
-        first.insert(first.end(), nodes[next].begin(), nodes[next].end());
+// Writes the items of a piece. An item without a move adds its comment and marks to the move before
+// it, or, before the first move, to the first move; so each move is written once the next one comes.
+class ItemWriter {
+public:
+    explicit ItemWriter(std::string& out) : out_(out) {}
 
-    std::vector<NodeItem> items;
-    NodeItem pending;
-    const auto take = [&](NodeItem item) {
+    void take(NodeItem& item)
+    {
         if (item.move.empty()) {
-            NodeItem& target = items.empty() ? pending : items.back();
+            NodeItem& target = havePrevious_ ? previous_ : pending_;
             target.comment += item.comment;
             target.marks += item.marks;
             return;
         }
-        item.comment = std::move(pending.comment) + item.comment;
-        item.marks = std::move(pending.marks) + item.marks;
-        pending = {};
-        items.push_back(std::move(item));
-    };
-    take(convertSetupNode(first, boardSize));
-    for (std::size_t i = next; i < nodes.size(); ++i)
-        take(isMoveNode(nodes[i]) ? convertMoveNode(nodes[i], boardSize) : convertSetupNode(nodes[i], boardSize));
+        if (havePrevious_)
+            appendItem(out_, previous_);
+        std::swap(previous_, item);
+        havePrevious_ = true;
+        if (!pending_.comment.empty() || !pending_.marks.empty()) {
+            previous_.comment.insert(0, pending_.comment);
+            previous_.marks.insert(0, pending_.marks);
+            pending_.clear();
+        }
+    }
 
-    std::string text;
-    for (const NodeItem& item : items)
-        text += itemText(item);
-    return text;
+    void finish()
+    {
+        if (havePrevious_)
+            appendItem(out_, previous_);
+        havePrevious_ = false;
+    }
+
+private:
+    std::string& out_;
+    NodeItem previous_;
+    NodeItem pending_;
+    bool havePrevious_ = false;
+};
+
+// Appends the move text of one piece's nodes to out. The nodes without a move right after the first
+// node are merged into it.
+void convertPiece(std::span<const std::string_view> nodes, int boardSize, std::string& out)
+{
+    if (nodes.empty())
+        return;
+    NodeReader reader;
+    ItemWriter writer(out);
+    NodeItem item;
+    std::string stones;
+    Properties properties;
+    std::size_t i = 0;
+    for (; i < nodes.size(); ++i) {
+        properties = reader.read(nodes[i]);
+        if (i > 0 && hasMove(properties))
+            break;
+        addSetupProperties(properties, boardSize, stones, item);
+    }
+    setupMove(stones, item);
+    writer.take(item);
+    while (i < nodes.size()) {
+        item.clear();
+        if (isMoveNode(properties)) {
+            convertMoveNode(properties, boardSize, item);
+        } else {
+            stones.clear();
+            addSetupProperties(properties, boardSize, stones, item);
+            setupMove(stones, item);
+        }
+        writer.take(item);
+        if (++i < nodes.size())
+            properties = reader.read(nodes[i]);
+    }
+    writer.finish();
+}
+
+// The board size and the header list of a piece: from its first node and the nodes without a move
+// right after it.
+int readHeaders(std::span<const std::string_view> nodes, std::vector<std::string>& headers)
+{
+    headers.assign(kSgfHeaderLines, std::string());
+    NodeReader reader;
+    int boardSize = kSgfLetters;
+    std::string charsetValue;
+    std::string_view black;
+    std::string_view white;
+    bool haveBlack = false;
+    bool haveWhite = false;
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+        const Properties node = reader.read(nodes[i]);
+        if (i > 0 && hasMove(node))
+            break;
+        for (const Property& property : node) {
+            if (property.name == "SZ")
+                boardSize = boardSizeOf(property.values.front());
+            const auto it = std::find(kHeaderNames.begin(), kHeaderNames.end(), property.name);
+            if (it != kHeaderNames.end())
+                headers[1 + (it - kHeaderNames.begin())] = textValue(property.values.front());
+        }
+        if (const Property* p = find(node, "CA"))
+            charsetValue = unescapedWithoutBlanks(p->values.front());
+        if (const Property* p = find(node, "PB")) {
+            black = p->values.front();
+            haveBlack = true;
+        }
+        if (const Property* p = find(node, "PW")) {
+            white = p->values.front();
+            haveWhite = true;
+        }
+    }
+    headers[0] = std::to_string(boardSize);
+    // Player names in HZ come back as Chinese text.
+    if (haveBlack && haveWhite && equalsIgnoringCase(charsetValue, "hz-gb-2312")) {
+        headers[5] = guardAngles(DecodeHzText(unescapedWithoutBlanks(white)));
+        headers[6] = guardAngles(DecodeHzText(unescapedWithoutBlanks(black)));
+    }
+    return boardSize;
 }
 
 // The node texts of the first game tree's root sequence and of its last top-level variation.
@@ -465,24 +584,6 @@ GameTreePieces cutPieces(std::string_view text)
     }
     endNode(text.size());
     return pieces;
-}
-
-std::vector<Node> parseNodes(std::span<const std::string_view> texts)
-{
-    std::vector<Node> nodes;
-    nodes.reserve(texts.size());
-    for (std::string_view text : texts)
-        nodes.push_back(parseNode(text));
-    return nodes;
-}
-
-// The merged first node of a piece: what its header list comes from.
-Node headerNode(const std::vector<Node>& nodes)
-{
-    Node node;
-    for (std::size_t i = 0; i < nodes.size() && (i == 0 || !hasMove(nodes[i])); ++i)
-        node.insert(node.end(), nodes[i].begin(), nodes[i].end());
-    return node;
 }
 
 bool caSaysUtf8(std::string_view bytes)
@@ -557,41 +658,54 @@ std::string DecodeSgfBytes(std::string_view bytes)
 
 std::string ConvertSgfSetupNode(std::string_view node)
 {
-    NodeItem item = convertSetupNode(parseNode(node), kSgfLetters);
-    return itemText(item);
+    NodeReader reader;
+    NodeItem item;
+    std::string stones;
+    addSetupProperties(reader.read(node), kSgfLetters, stones, item);
+    setupMove(stones, item);
+    std::string out;
+    appendItem(out, item);
+    return out;
 }
 
 std::string ConvertSgfMoveNode(std::string_view node)
 {
-    return itemText(convertMoveNode(parseNode(node), kSgfLetters));
+    NodeReader reader;
+    NodeItem item;
+    convertMoveNode(reader.read(node), kSgfLetters, item);
+    std::string out;
+    appendItem(out, item);
+    return out;
 }
 
 void ConvertSgfPiece(std::string_view piece, std::vector<std::string>& headers, std::string& result)
 {
     const std::string tree = piece.starts_with('(') ? std::string(piece) : "(" + std::string(piece) + ")";
-    std::vector<Node> nodes = parseNodes(cutPieces(tree).main);
-    const Node first = headerNode(nodes);
-    const int boardSize = boardSizeOf(first);
-    headers = headerList(first, boardSize);
-    result = convertNodes(std::move(nodes), boardSize);
+    const GameTreePieces pieces = cutPieces(tree);
+    const int boardSize = readHeaders(pieces.main, headers);
+    result.clear();
+    convertPiece(pieces.main, boardSize, result);
 }
 
 void ImportSgfBytes(std::string_view bytes, std::vector<std::string>& headers, std::string& result)
 {
-    const std::string text = DecodeSgfBytes(bytes);
+    // Valid UTF-8 is read as it stands, without a copy.
+    std::string decoded;
+    std::string_view text = bytes;
+    if (platform::detectByteOrderMark(bytes).mark != platform::ByteOrderMark::None || !platform::isValidUtf8(bytes)) {
+        decoded = DecodeSgfBytes(bytes);
+        text = decoded;
+    }
     const GameTreePieces pieces = cutPieces(text);
-    std::vector<Node> main = parseNodes(pieces.main);
-    const Node first = headerNode(main);
-    const int boardSize = boardSizeOf(first);
-    headers = headerList(first, boardSize);
-    const std::string mainText = convertNodes(std::move(main), boardSize);
-    const std::string variationText = convertNodes(parseNodes(pieces.variation), boardSize);
+    const int boardSize = readHeaders(pieces.main, headers);
+    std::string main;
+    convertPiece(pieces.main, boardSize, main);
     result.clear();
-    result.reserve(2 * mainText.size() + variationText.size() + 6);
-    result += mainText;
+    result.reserve(2 * main.size() + 16);
+    result += main;
     result += "<M ";
-    result += mainText;
-    result += variationText;
+    result += main;
+    convertPiece(pieces.variation, boardSize, result);
     result += "/M>";
 }
 

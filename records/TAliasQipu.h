@@ -203,7 +203,8 @@ private:
     // there.
     bool readSetupText(std::string_view setup);
     void readLineText(std::string_view text);
-    // Puts the cursor on last, the last move read; when there is one, hooks every move and sends "0".
+    // Puts the cursor on last, the last move read, hooks every move and, when there is a last move,
+    // sends "0".
     void finishLoad(Node* last);
     // Installs the drawing-offset handler and the record's type on every move of every root line.
     void hookAll();

@@ -238,10 +238,10 @@ template <Variant V>
 void BasicAliasQipu<V>::finishLoad(Node* last)
 {
     CurrentStep = last;
-    if (!last)
-        return;
+    // Moves of other root lines may carry drawings even when the main line read nothing.
     hookAll();
-    sendOut(OnSendOut, "0");
+    if (last)
+        sendOut(OnSendOut, "0");
 }
 
 template <Variant V>

@@ -365,7 +365,7 @@ void fillRecord(Q& record)
 {
     record.BoardSize = 13;
     record.QipuType = TEditType::teSihuo;
-    record.MatchName = "名人战 \"决赛\"";
+    record.MatchName = "名人战 \"决赛\" />";
     record.WPlayer = "李昌镐[9段]";
     record.BPlayer = "曹薰铉";
     record.MatchTime = "2024-05-01";
@@ -398,7 +398,7 @@ void expectSameRecord(Q& copy, Q& original)
     original.DrawingDataStream.clear();
     EXPECT_EQ(copy.BoardSize, original.BoardSize);
     EXPECT_EQ(copy.QipuType, original.QipuType);
-    EXPECT_EQ(copy.MatchName, "名人战 ＂决赛＂");
+    EXPECT_EQ(copy.MatchName, "名人战 ＂决赛＂ /＞");
     EXPECT_EQ(copy.WPlayer, original.WPlayer);
     EXPECT_EQ(copy.BPlayer, original.BPlayer);
     EXPECT_EQ(copy.MatchTime, original.MatchTime);
@@ -449,6 +449,24 @@ TYPED_TEST(RecordFile, SavedRecordsLoadBackTheSame)
     fromFile.SaveToFile(dir.file("again.qp"));
     EXPECT_EQ(platform::readWholeFile(dir.file("again.qp")).toVector(),
               platform::readWholeFile(dir.file("record.qp")).toVector());
+}
+
+TYPED_TEST(RecordFile, TextsThatLookLikeTheFileStructureStayInside)
+{
+    TypeParam record;
+    record.BoardSize = 19;
+    record.InitStep()->ShapeStr = "BAA";
+    record.InitStep()->Comment = "see </Init> and </Steps>";
+    record.MatchName = "a\" /><Steps> <![CDATA[B[AA];]]></Steps>";
+    record.LoadFromString("B[DD]<C x ]]> y </Steps> z/C>;W[EE];");
+    platform::MemoryStream stream;
+    record.SaveToStream(stream);
+    TypeParam copy;
+    stream.seek(0);
+    copy.LoadFromStream(stream);
+    EXPECT_EQ(copy.MatchName, "a＂ /＞<Steps＞ <![CDATA[B[AA];]]＞</Steps＞");
+    EXPECT_EQ(copy.InitStep()->Comment, "see <／Init> and </Steps>");
+    EXPECT_EQ(rootText(copy), "B[DD]<C x ]]> y <／Steps> z/C>;W[EE];\r\n");
 }
 
 TYPED_TEST(RecordFile, DrawingsGoToASideFileOnlyNextToTheRecord)
@@ -536,7 +554,7 @@ TYPED_TEST(RecordFile, SaveToStringWritesTheMainLineWithoutTags)
     fillRecord(record);
     record.DrawingDataStream = {1, 2, 3};
     const std::string expected =
-        "13\r\n2024-05-01\r\n李昌镐[9段]\r\n曹薰铉\r\n\r\n名人战 \"决赛\"\r\n\r\n\r\n2\r\n7\r\n版权\r\nB[DD];W[QQ];B[WW];";
+        "13\r\n2024-05-01\r\n李昌镐[9段]\r\n曹薰铉\r\n\r\n名人战 \"决赛\" />\r\n\r\n\r\n2\r\n7\r\n版权\r\nB[DD];W[QQ];B[WW];";
     EXPECT_EQ(record.SaveToString(), expected);
     EXPECT_EQ(record.SaveToString_EX(), "B[DD];W[QQ];B[WW];");
     EXPECT_EQ(record.DrawingDataStream, (std::vector<std::uint8_t>{1, 2, 3}));

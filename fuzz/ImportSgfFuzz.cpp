@@ -1,0 +1,75 @@
+// Imports arbitrary bytes as an SGF file and checks what the importer promises: nine header lines with a
+// board size of 1 to 19, the main line / solution shape, values that open no tags and points on the
+// board. The result is loaded into a problem record, exported again and re-imported.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "fuzz/RecordChecks.h"
+#include "platform/core/MessageHook.h"
+#include "records/MoveText.h"
+#include "records/SgfExport.h"
+#include "records/SgfImport.h"
+
+namespace {
+
+using fuzzchecks::require;
+
+// Entries of three characters whose points lie on the board.
+void checkEntries(const std::string& entries, int size)
+{
+    require(entries.size() % 3 == 0);
+    for (std::size_t i = 0; i < entries.size(); i += 3) {
+        const int x = records::CorStrToNum(entries[i + 1]);
+        const int y = records::CorStrToNum(entries[i + 2]);
+        require(x >= 1 && y >= 1 && x <= size && y <= size);
+    }
+}
+
+void checkImported(const std::vector<std::string>& headers, const std::string& text, records::fordead::TAliasQipu& record)
+{
+    require(headers.size() == records::kSgfHeaderLines);
+    const int size = records::parseDecimal(headers.front());
+    require(size >= 1 && size <= 19);
+    require(text.find("<M ") != std::string::npos && text.ends_with("/M>"));
+    record.BoardSize = size;
+    record.LoadFromString(text);
+    fuzzchecks::checkTree(record);
+    for (auto* line = record.Content()->leftmost(); line; line = line->Right()) {
+        require(line->selfType != records::TListType::tlRef);
+        records::forEachNode(*line, [&](auto& node) {
+            const bool pass = node.y == records::rows::kPass;
+            require(pass || (node.x >= 1 && node.y >= 1 && node.x <= size && node.y <= size));
+            require(node.SubSteps() == nullptr);
+            require(node.Comment.find_first_of("<>") == std::string::npos);
+            checkEntries(node.ShapeStr, size);
+            checkEntries(node.GraphStr, size);
+        });
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    static const bool quiet = [] {
+        platform::setMessageHandler([](const std::string&) {});
+        return true;
+    }();
+    (void)quiet;
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    std::vector<std::string> headers;
+    std::string text;
+    records::ImportSgfBytes(bytes, headers, text);
+    records::fordead::TAliasQipu record;
+    checkImported(headers, text, record);
+
+    // What the record exports reads back as a record of the same shape.
+    const std::string exported = records::QipuStrToSgf(record.SaveToString(), record.BoardSize);
+    records::ImportSgfBytes(exported, headers, text);
+    records::fordead::TAliasQipu again;
+    checkImported(headers, text, again);
+    return 0;
+}
