@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "fuzz/RecordChecks.h"
-#include "platform/core/MessageHook.h"
 #include "records/MoveText.h"
 #include "records/SgfExport.h"
 #include "records/SgfImport.h"
@@ -54,11 +53,7 @@ void checkImported(const std::vector<std::string>& headers, const std::string& t
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static const bool quiet = [] {
-        platform::setMessageHandler([](const std::string&) {});
-        return true;
-    }();
-    (void)quiet;
+    fuzzchecks::silenceMessages();
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     std::vector<std::string> headers;
     std::string text;

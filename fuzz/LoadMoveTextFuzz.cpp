@@ -6,7 +6,6 @@
 #include <string_view>
 
 #include "fuzz/RecordChecks.h"
-#include "platform/core/MessageHook.h"
 #include "records/MoveText.h"
 #include "records/TAliasQipu.h"
 
@@ -48,15 +47,8 @@ void exercise(std::string_view text, std::string_view drawingData)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static const bool quiet = [] {
-        platform::setMessageHandler([](const std::string&) {});
-        return true;
-    }();
-    (void)quiet;
-    const std::string_view input(reinterpret_cast<const char*>(data), size);
-    const std::size_t split = input.find('\0');
-    const std::string_view text = input.substr(0, split);
-    const std::string_view drawingData = split == std::string_view::npos ? std::string_view() : input.substr(split + 1);
+    fuzzchecks::silenceMessages();
+    const auto [text, drawingData] = fuzzchecks::splitAtZero({reinterpret_cast<const char*>(data), size});
 
     exercise<records::fordead::TAliasQipu>(text, drawingData);
     exercise<records::forplay::TAliasQipu>(text, drawingData);

@@ -5,15 +5,10 @@
 #include <string>
 
 #include "fuzz/RecordRoundTrip.h"
-#include "platform/core/MessageHook.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static const bool quiet = [] {
-        platform::setMessageHandler([](const std::string&) {});
-        return true;
-    }();
-    (void)quiet;
+    fuzzchecks::silenceMessages();
     const std::span<const std::uint8_t> bytes(data, size);
     fuzzchecks::loadAndRoundTrip<records::fordead::TAliasQipu>(bytes);
     fuzzchecks::loadAndRoundTrip<records::forplay::TAliasQipu>(bytes);

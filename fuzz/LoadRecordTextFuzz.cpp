@@ -7,7 +7,6 @@
 #include <string_view>
 
 #include "fuzz/RecordRoundTrip.h"
-#include "platform/core/MessageHook.h"
 #include "records/RecordText.h"
 #include "records/SgfExport.h"
 
@@ -29,15 +28,8 @@ void loadAsMoveText(std::string_view text)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static const bool quiet = [] {
-        platform::setMessageHandler([](const std::string&) {});
-        return true;
-    }();
-    (void)quiet;
-    const std::string_view input(reinterpret_cast<const char*>(data), size);
-    const std::size_t split = input.find('\0');
-    const std::string_view text = input.substr(0, split);
-    const std::string_view drawings = split == std::string_view::npos ? std::string_view() : input.substr(split + 1);
+    fuzzchecks::silenceMessages();
+    const auto [text, drawings] = fuzzchecks::splitAtZero({reinterpret_cast<const char*>(data), size});
 
     const std::vector<std::uint8_t> file = records::writeRecordFile(
         records::kRecordFileBase64, {reinterpret_cast<const std::uint8_t*>(drawings.data()), drawings.size()}, text);

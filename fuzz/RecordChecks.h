@@ -1,9 +1,37 @@
 #pragma once
 // Checks the fuzz targets run on the records they build: a broken invariant stops the run.
 
+#include <string>
+#include <string_view>
+
+#include "platform/core/MessageHook.h"
 #include "records/TAliasQipu.h"
 
 namespace fuzzchecks {
+
+// Texts shown through the message hook go nowhere while fuzzing.
+inline void silenceMessages()
+{
+    static const bool silenced = [] {
+        platform::setMessageHandler([](const std::string&) {});
+        return true;
+    }();
+    (void)silenced;
+}
+
+// An input of a text, optionally followed by a zero byte and binary data.
+struct TextAndData {
+    std::string_view text;
+    std::string_view data;
+};
+
+inline TextAndData splitAtZero(std::string_view input)
+{
+    const std::size_t split = input.find('\0');
+    if (split == std::string_view::npos)
+        return {input, {}};
+    return {input.substr(0, split), input.substr(split + 1)};
+}
 
 inline void require(bool condition)
 {

@@ -103,24 +103,18 @@ void BasicAliasQipu<V>::readRecordText(std::string_view text, const std::string&
             continue;
         const std::string_view name = scanner.ReadXmlToken();
         if (name == "Basic_info") {
+            const std::pair<std::string_view, std::string BasicAliasQipu::*> texts[] = {
+                {"WhitePlayer", &BasicAliasQipu::WPlayer},     {"BlackPlayer", &BasicAliasQipu::BPlayer},
+                {"CopyRight", &BasicAliasQipu::CopyRight},     {"CommentBy", &BasicAliasQipu::CommentBy},
+                {"MatchName", &BasicAliasQipu::MatchName},     {"MatchResult", &BasicAliasQipu::MatchResult},
+                {"MatchLocation", &BasicAliasQipu::MatchLocation}, {"MatchTime", &BasicAliasQipu::MatchTime},
+            };
             for (const auto& [key, value] : readAttributes(scanner.ReadUntilStr("/>"))) {
-                if (key == "WhitePlayer")
-                    WPlayer = value;
-                else if (key == "BlackPlayer")
-                    BPlayer = value;
-                else if (key == "CopyRight")
-                    CopyRight = value;
-                else if (key == "CommentBy")
-                    CommentBy = value;
-                else if (key == "MatchName")
-                    MatchName = value;
-                else if (key == "MatchResult")
-                    MatchResult = value;
-                else if (key == "MatchLocation")
-                    MatchLocation = value;
-                else if (key == "MatchTime")
-                    MatchTime = value;
-                else if (key == "MainVersion")
+                for (const auto& [textName, field] : texts) {
+                    if (key == textName)
+                        this->*field = value;
+                }
+                if (key == "MainVersion")
                     MainVersion = versionOf(parseDecimal(value));
                 else if (key == "MinorVersion")
                     MinorVersion = versionOf(parseDecimal(value));
@@ -385,8 +379,9 @@ void BasicAliasQipu<V>::SaveToSgfFile(const std::string& FileName)
     if (SaveToString().empty())
         return;
     const Line* line = savedMainLine();
+    // A record without a size is a 19-line one; "SZ[0]" would be no board at all.
     const int size = BoardSize > 0 ? BoardSize : 19;
-    const std::string sizeText = std::to_string(BoardSize);
+    const std::string sizeText = std::to_string(size);
     const std::array<std::string_view, 8> headers = {sizeText, MatchTime, WPlayer, BPlayer,
                                                      MatchLocation, MatchName, CommentBy, MatchResult};
 
