@@ -3,6 +3,7 @@
 // creates and finds by name, the host's buttons it places over the board, timers and a repaint. The
 // board widget implements it with Qt widgets; tests use fakes.
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -33,8 +34,8 @@ public:
     // A child control of the view, by name; none when there is none.
     virtual platform::gui::Control* findChildControl(const std::string& name) = 0;
     // Places the host's button over the board; the host keeps owning it and gets it back when the view
-    // ends.
-    virtual void adoptHostButton(platform::gui::Button& button) = 0;
+    // ends. gone runs if the host destroys the button while the view lives.
+    virtual void adoptHostButton(platform::gui::Button& button, std::function<void()> gone) = 0;
     // A disabled timer of the view.
     virtual std::unique_ptr<platform::gui::Timer> createTimer(int milliseconds, const char* operation) = 0;
     // Shows the composed picture anew.

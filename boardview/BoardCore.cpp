@@ -719,6 +719,21 @@ void BoardCore<V>::SetLabel(Control& component, int i, bool flag, int j)
 // ---- host buttons ----
 
 template <Variant V>
+void BoardCore<V>::adopt(Button& button)
+{
+    controls_.adoptHostButton(button, [this, gone = &button] {
+        if (selfIndicator == gone)
+            selfIndicator = nullptr;
+        if (selfActiveIndicator == gone)
+            selfActiveIndicator = nullptr;
+        if constexpr (kProblem)
+            if (this->selfActiveIndicator1 == gone)
+                this->selfActiveIndicator1 = nullptr;
+        std::erase(hookedButtons_, gone);
+    });
+}
+
+template <Variant V>
 void BoardCore<V>::bindCursorHooks(Button& button, bool clickOnly)
 {
     if constexpr (kProblem)
@@ -744,7 +759,7 @@ void BoardCore<V>::SetIndicator(Button* theIndi, int i, int j)
         selfIndicator = theIndi;
         if (!theIndi)
             return;
-        controls_.adoptHostButton(*theIndi);
+        adopt(*theIndi);
         if (!theIndi->onClick)
             bindCursorHooks(*theIndi, false);
         const int x = CurX != -1 && CurY != -1 ? CurX : i;
@@ -770,7 +785,7 @@ void BoardCore<V>::SetIndicator_EX(Button* theIndi, int i, int j)
     selfIndicator = theIndi;
     if (!theIndi)
         return;
-    controls_.adoptHostButton(*theIndi);
+    adopt(*theIndi);
     if (!theIndi->onClick)
         bindCursorHooks(*theIndi, true);
     const double cell = std::min(controlWidth(), controlHeight()) / static_cast<double>(FBoardSize + 1);
@@ -785,7 +800,7 @@ void BoardCore<V>::SetActiveIndicator(Button* theIndi, int i, int j)
         selfActiveIndicator = theIndi;
         if (!theIndi)
             return;
-        controls_.adoptHostButton(*theIndi);
+        adopt(*theIndi);
         const int x = isPlaying ? LastStepX : i;
         const int y = isPlaying ? LastStepY : j;
         const BoardGeometry g = boardGeometry();
@@ -806,7 +821,7 @@ void BoardCore<V>::SetActiveIndicator1(Button* theIndi, int i, int j)
         this->selfActiveIndicator1 = theIndi;
         if (!theIndi)
             return;
-        controls_.adoptHostButton(*theIndi);
+        adopt(*theIndi);
         const BoardGeometry g = boardGeometry();
         const double cell = g.cell;
         if (g.layout == GridLayout::Margin)

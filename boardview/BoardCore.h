@@ -257,6 +257,8 @@ protected:
     std::unique_ptr<records::TaliasRealBoard> newRulesModel(int size);
     std::unique_ptr<platform::gui::Canvas> beginScene(platform::gui::Bitmap& bitmap);
     platform::gui::RectF indicatorRect(int x, int y) const;
+    // Places a host button over the board and forgets it should the host destroy it.
+    void adopt(platform::gui::Button& button);
     void bindCursorHooks(platform::gui::Button& button, bool clickOnly);
     // What the background was last painted for; a redraw repaints it only when this changed.
     std::string backgroundKey() const;

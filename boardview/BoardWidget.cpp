@@ -19,9 +19,11 @@ BoardWidget::BoardWidget(QWidget* parent) : QWidget(parent)
 
 BoardWidget::~BoardWidget()
 {
-    for (Adopted& adopted : adopted_)
+    for (Adopted& adopted : adopted_) {
+        QObject::disconnect(adopted.watch);
         if (adopted.widget && adopted.widget->parentWidget() == this)
             adopted.widget->setParent(adopted.formerParent);
+    }
 }
 
 Control& BoardWidget::layer(BoardLayer which)
@@ -73,14 +75,25 @@ Control* BoardWidget::findChildControl(const std::string& name)
     return nullptr;
 }
 
-void BoardWidget::adoptHostButton(platform::gui::Button& button)
+void BoardWidget::adoptHostButton(platform::gui::Button& button, std::function<void()> gone)
 {
     auto* widget = dynamic_cast<QWidget*>(&button);
-    if (!widget || widget->parentWidget() == this)
+    if (!widget)
         return;
-    adopted_.push_back({widget, widget->parentWidget()});
-    widget->setParent(this);
-    widget->raise();
+    for (Adopted& adopted : adopted_) {
+        if (adopted.widget == widget) {
+            QObject::disconnect(adopted.watch);
+            adopted.watch = connect(widget, &QObject::destroyed, this, [gone] { gone(); });
+            return;
+        }
+    }
+    Adopted adopted{widget, widget->parentWidget(), connect(widget, &QObject::destroyed, this, [gone] { gone(); })};
+    adopted_.push_back(adopted);
+    if (widget->parentWidget() != this) {
+        widget->setParent(this);
+        button.setVisible(button.isVisible());
+        widget->raise();
+    }
 }
 
 std::unique_ptr<platform::gui::Timer> BoardWidget::createTimer(int milliseconds, const char* operation)

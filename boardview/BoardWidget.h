@@ -29,7 +29,7 @@ public:
     void destroyControl(platform::gui::Control& control) override;
     platform::gui::Control* findOwnedControl(const std::string& name) override;
     platform::gui::Control* findChildControl(const std::string& name) override;
-    void adoptHostButton(platform::gui::Button& button) override;
+    void adoptHostButton(platform::gui::Button& button, std::function<void()> gone) override;
     std::unique_ptr<platform::gui::Timer> createTimer(int milliseconds, const char* operation) override;
     void repaintBoard() override;
 
@@ -47,6 +47,7 @@ private:
     struct Adopted {
         QPointer<QWidget> widget;
         QPointer<QWidget> formerParent;
+        QMetaObject::Connection watch;
     };
 
     platform::gui::StyledLabel* layers_[3] = {nullptr, nullptr, nullptr};

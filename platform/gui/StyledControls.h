@@ -1,7 +1,8 @@
 #pragma once
 // Qt widgets that are Controls: they take their look from the installed style book (StyleBook.h) by
 // style name, keep their own visible flag the way the board expects (a new control is visible once it
-// has a parent), and can keep their position and size in proportion to the parent's.
+// has a parent; Qt hides a widget that changes parents, so whoever moves one calls setVisible with
+// isVisible() afterwards), and can keep their position and size in proportion to the parent's.
 
 #include <QAbstractButton>
 #include <QEvent>
@@ -79,11 +80,8 @@ public:
 protected:
     bool event(QEvent* event) override
     {
-        if (event->type() == QEvent::ParentChange) {
+        if (event->type() == QEvent::ParentChange)
             watchParent();
-            if (this->parentWidget())
-                Base::setVisible(visible_);
-        }
         return Base::event(event);
     }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -134,7 +135,7 @@ public:
                 return c.get();
         return nullptr;
     }
-    void adoptHostButton(platform::gui::Button& button) override { adopted.push_back(&button); }
+    void adoptHostButton(platform::gui::Button& button, std::function<void()>) override { adopted.push_back(&button); }
     std::unique_ptr<platform::gui::Timer> createTimer(int milliseconds, const char*) override
     {
         auto timer = std::make_unique<FakeTimer>(milliseconds);

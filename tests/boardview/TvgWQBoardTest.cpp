@@ -98,6 +98,8 @@ TEST_F(BoardWidget, HostButtonsOutliveTheBoard)
         board.SetIndicator(cursor, 4, 4);
         board.SetActiveIndicator(marker, 4, 4);
         EXPECT_EQ(cursor->parentWidget(), &board);
+        host.show();
+        EXPECT_TRUE(cursor->QWidget::isVisible());
         EXPECT_EQ(cursor->geometry(), QRect(73, 73, 14, 14));
         EXPECT_TRUE(cursor->isVisible());
         EXPECT_FALSE(marker->isVisible());
@@ -108,6 +110,26 @@ TEST_F(BoardWidget, HostButtonsOutliveTheBoard)
     EXPECT_EQ(cursor->parentWidget(), &host);
     EXPECT_FALSE(cursor->onClick);
     EXPECT_FALSE(cursor->onMouseDown);
+}
+
+TEST_F(BoardWidget, ABoardForgetsHostButtonsThatAreGone)
+{
+    records::fordead::TAliasQipu record;
+    record.CurrentStep = record.ParseContent("B[DD];");
+    record.isOnInit = false;
+    boardview::fordead::TvgWQBoard board;
+    board.resize(200, 200);
+    board.SetQiBuffer(&white, &black);
+    board.pu = &record;
+    {
+        platform::gui::StyledButton cursor;
+        platform::gui::StyledButton marker;
+        board.SetIndicator(&cursor, 4, 4);
+        board.SetActiveIndicator(&marker, 4, 4);
+        board.SetIndicator(&cursor, 5, 5);
+    }
+    board.GotoStep(0);
+    board.SetBoardsize(13);
 }
 
 TEST_F(BoardWidget, ErrorsWaitForTheEventLoopAndComeOnce)
