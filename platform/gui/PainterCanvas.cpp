@@ -3,94 +3,28 @@
 #include <QFontMetricsF>
 #include <QPainterPath>
 
-#include <charconv>
+#include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
-#include <list>
 #include <string>
-#include <unordered_map>
+#include <string_view>
 #include <utility>
 
 namespace platform::gui {
 
 namespace {
 
-// A ready picture: pixels and where they go relative to the whole pixel at or before the place asked for.
-struct Picture {
-    QImage image;
-    QPoint offset;
-};
-
-// Least recently used pictures, bounded by their pixel bytes.
-class RenderCache {
-public:
-    const Picture* find(const std::string& key)
-    {
-        auto it = index_.find(key);
-        if (it == index_.end())
-            return nullptr;
-        order_.splice(order_.begin(), order_, it->second);
-        return &it->second->second;
-    }
-
-    const Picture& insert(std::string key, Picture picture)
-    {
-        bytes_ += static_cast<std::size_t>(picture.image.sizeInBytes());
-        order_.emplace_front(std::move(key), std::move(picture));
-        index_[order_.front().first] = order_.begin();
-        while (bytes_ > kBudget && order_.size() > 1) {
-            auto& last = order_.back();
-            bytes_ -= static_cast<std::size_t>(last.second.image.sizeInBytes());
-            index_.erase(last.first);
-            order_.pop_back();
-        }
-        return order_.front().second;
-    }
-
-    void clear()
-    {
-        index_.clear();
-        order_.clear();
-        bytes_ = 0;
-    }
-
-private:
-    static constexpr std::size_t kBudget = std::size_t{64} << 20;
-    std::list<std::pair<std::string, Picture>> order_;
-    std::unordered_map<std::string, std::list<std::pair<std::string, Picture>>::iterator> index_;
-    std::size_t bytes_ = 0;
-};
-
-RenderCache& renderCache()
+std::int64_t bitsOf(float value)
 {
-    thread_local RenderCache cache;
-    return cache;
+    return std::bit_cast<std::int32_t>(value);
 }
 
-class KeyBuilder {
-public:
-    explicit KeyBuilder(char kind) { key_.push_back(kind); }
-    KeyBuilder& add(const std::string& text) { return add(std::string_view(text)); }
-    KeyBuilder& add(const char* text) { return add(std::string_view(text)); }
-    KeyBuilder& add(std::string_view text)
-    {
-        key_.append(text);
-        key_.push_back('\x1f');
-        return *this;
-    }
-    template <typename Number>
-    KeyBuilder& add(Number value)
-    {
-        char buffer[32];
-        const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-        key_.append(buffer, result.ptr);
-        key_.push_back('\x1f');
-        return *this;
-    }
-    std::string take() { return std::move(key_); }
-
-private:
-    std::string key_;
-};
+const Picture* findPicture(const CacheKey& key, std::uint64_t& hash)
+{
+    hash = key.hash();
+    return RenderCache::current().find(key, hash);
+}
 
 QColor colourOf(Argb argb)
 {
@@ -200,6 +134,10 @@ PainterCanvas::~PainterCanvas()
 
 void PainterCanvas::settle()
 {
+    if (pendingBase_) {
+        layBase();
+        return;
+    }
     if (!clearPending_)
         return;
     clearPending_ = false;
@@ -208,6 +146,98 @@ void PainterCanvas::settle()
     painter_.setOpacity(1);
     painter_.fillRect(QRect(0, 0, target_.width(), target_.height()), Qt::transparent);
     painter_.restore();
+}
+
+void PainterCanvas::layBase()
+{
+    const QImage& base = pendingBase_->image();
+    pendingBase_ = nullptr;
+    painter_.setCompositionMode(QPainter::CompositionMode_Source);
+    painter_.setOpacity(1);
+    // Between two consecutive tile edges the same tiles cover every scanline: one band, whose gaps are
+    // copied as rectangles.
+    std::vector<int> edges = {0, target_.height()};
+    for (const Tile& tile : tiles_) {
+        edges.push_back(tile.place.top());
+        edges.push_back(tile.place.bottom() + 1);
+    }
+    std::sort(edges.begin(), edges.end());
+    edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
+    std::vector<std::pair<int, int>> covered;
+    for (std::size_t band = 0; band + 1 < edges.size(); ++band) {
+        const int top = edges[band];
+        const int bottom = edges[band + 1];
+        covered.clear();
+        for (const Tile& tile : tiles_)
+            if (tile.place.top() <= top && tile.place.bottom() + 1 >= bottom)
+                covered.emplace_back(tile.place.left(), tile.place.right() + 1);
+        std::sort(covered.begin(), covered.end());
+        int x = 0;
+        const auto copy = [&](int from, int to) {
+            if (to > from)
+                painter_.drawImage(QPoint(from, top), base, QRect(from, top, to - from, bottom - top));
+        };
+        for (const auto& [left, right] : covered) {
+            copy(x, left);
+            x = std::max(x, right);
+        }
+        copy(x, target_.width());
+    }
+    for (const Tile& tile : tiles_)
+        painter_.drawImage(tile.place.topLeft(), tile.image);
+    painter_.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    tiles_.clear();
+    rightmost_.clear();
+}
+
+bool PainterCanvas::drawOverBase(const Bitmap& bitmap, const QImage& picture, int left, int top)
+{
+    const int width = picture.width();
+    const int height = picture.height();
+    if (left < 0 || top < 0 || left + width > target_.width() || top + height > target_.height())
+        return false;
+    for (int y = top; y < top + height; ++y)
+        if (rightmost_[static_cast<std::size_t>(y)] > left)
+            return false;
+    const QImage& base = pendingBase_->image();
+    const CacheKey key{'C', {}, {}, {base.cacheKey(), bitmap.image().cacheKey(), left, top, width, height}};
+    std::uint64_t hash = 0;
+    const Picture* tile = findPicture(key, hash);
+    if (!tile) {
+        QImage composed = base.copy(left, top, width, height);
+        {
+            QPainter p(&composed);
+            p.drawImage(QPoint(0, 0), picture);
+        }
+        tile = &RenderCache::current().insert(key, hash, {std::move(composed), {}});
+    }
+    const QRect place(left, top, width, height);
+    if (!tiles_.empty()) {
+        const QRect& last = tiles_.back().place;
+        tilesInOrder_ = tilesInOrder_ && (top > last.top() || (top == last.top() && left > last.left()));
+    }
+    tiles_.push_back({place, tile->image});
+    std::fill(rightmost_.begin() + top, rightmost_.begin() + top + height, left + width);
+    return true;
+}
+
+PainterCanvas::Tile* PainterCanvas::tileAt(int x, int y)
+{
+    const auto holds = [x, y](const Tile& tile) { return tile.place.contains(x, y); };
+    if (!tilesInOrder_) {
+        auto it = std::find_if(tiles_.begin(), tiles_.end(), holds);
+        return it == tiles_.end() ? nullptr : &*it;
+    }
+    // Tiles in reading order: the one holding the point is among the last few that start before it.
+    auto it = std::upper_bound(tiles_.begin(), tiles_.end(), std::pair{y, x}, [](const std::pair<int, int>& point, const Tile& tile) {
+        return point < std::pair{tile.place.top(), tile.place.left()};
+    });
+    for (int looked = 0; it != tiles_.begin() && looked < 64; ++looked) {
+        --it;
+        if (holds(*it))
+            return &*it;
+    }
+    return nullptr;
 }
 
 QPen PainterCanvas::pen() const
@@ -262,25 +292,28 @@ void PainterCanvas::DrawBitmap(const Bitmap& bitmap, const RectF& source, const 
         return;
     const QImage* picture = &bitmap.image();
     if (width != bitmap.width() || height != bitmap.height()) {
-        std::string key = KeyBuilder('S').add(bitmap.image().cacheKey()).add(width).add(height).take();
-        const Picture* cached = renderCache().find(key);
+        const CacheKey key{'S', {}, {}, {bitmap.image().cacheKey(), width, height}};
+        std::uint64_t hash = 0;
+        const Picture* cached = findPicture(key, hash);
         if (!cached)
-            cached = &renderCache().insert(
-                std::move(key), {bitmap.image().scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+            cached = &RenderCache::current().insert(
+                key, hash, {bitmap.image().scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
                                      .convertToFormat(QImage::Format_ARGB32_Premultiplied),
                                  {}});
         picture = &cached->image;
     }
     const bool coversAll = left == 0 && top == 0 && width == target_.width() && height == target_.height();
-    if (clearPending_ && coversAll && opacity >= 1) {
-        // Drawing over a transparent bitmap is the same as copying.
+    if (clearPending_ && coversAll && opacity >= 1 && picture == &bitmap.image()) {
+        // Drawing over a transparent bitmap is copying it. The copy waits: pictures drawn over it next
+        // are laid down together with the part of it they cover, and it fills in the rest at the end.
         clearPending_ = false;
-        painter_.setCompositionMode(QPainter::CompositionMode_Source);
-        painter_.setOpacity(1);
-        painter_.drawImage(QPoint(0, 0), *picture);
-        painter_.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        pendingBase_ = &bitmap;
+        rightmost_.assign(static_cast<std::size_t>(target_.height()), 0);
+        tiles_.clear();
         return;
     }
+    if (pendingBase_ && opacity >= 1 && drawOverBase(bitmap, *picture, left, top))
+        return;
     settle();
     painter_.setOpacity(opacity);
     painter_.drawImage(QPoint(left, top), *picture);
@@ -365,7 +398,6 @@ void PainterCanvas::FillText(const RectF& rect, const std::string& text, bool wo
 {
     if (!active() || text.empty() || font.size < 0.5f || opacity <= 0)
         return;
-    settle();
     const int flags = alignmentFlags(horizontal, vertical) | (wordWrap ? Qt::TextWordWrap : Qt::TextSingleLine) |
                       Qt::TextDontClip;
     // The text is drawn once into a picture of its own; the picture is reused wherever the same text
@@ -376,23 +408,104 @@ void PainterCanvas::FillText(const RectF& rect, const std::string& text, bool wo
     const int quarterY = static_cast<int>(std::lround((rect.top - originY) * 4));
     const int boxWidth = static_cast<int>(std::lround(rect.width() * 4));
     const int boxHeight = static_cast<int>(std::lround(rect.height() * 4));
-    std::string key = KeyBuilder('T')
-                          .add(text)
-                          .add(font.family)
-                          .add(font.size)
-                          .add(font.bold ? 1 : 0)
-                          .add(fill.colour)
-                          .add(boxWidth)
-                          .add(boxHeight)
-                          .add(flags)
-                          .add(quarterX)
-                          .add(quarterY)
-                          .add(target_.image().dotsPerMeterY())
-                          .take();
-    const Picture* cached = renderCache().find(key);
+    const CacheKey key{'T',
+                 text,
+                 font.family,
+                 {bitsOf(font.size), font.bold ? 1 : 0, fill.colour, boxWidth, boxHeight, flags, quarterX, quarterY,
+                  target_.image().dotsPerMeterY()}};
+    // Text over tiles still waiting on the copied picture goes into them: each tile takes a picture of
+    // itself with its part of the text, kept like the tile, so nothing is blended twice.
+    if (pendingBase_ && mergeIntoTiles(key, opacity, static_cast<int>(originX), static_cast<int>(originY), flags, quarterX,
+                                       quarterY, boxWidth, boxHeight))
+        return;
+    settle();
+    const Picture& cached = textPicture(key, flags, quarterX, quarterY, boxWidth, boxHeight);
+    if (cached.image.isNull())
+        return;
+    painter_.setOpacity(opacity);
+    painter_.drawImage(QPoint(static_cast<int>(originX) + cached.offset.x(), static_cast<int>(originY) + cached.offset.y()),
+                       cached.image);
+}
+
+bool PainterCanvas::mergeIntoTiles(const CacheKey& key, float opacity, int originX, int originY, int flags, int quarterX,
+                                   int quarterY, int boxWidth, int boxHeight)
+{
+    // Most texts lie inside the tile under the middle of their box: that tile with the text is looked up
+    // by the text's own description, without the text's picture.
+    Tile* middle = tileAt(originX + (quarterX + boxWidth / 2) / 4, originY + (quarterY + boxHeight / 2) / 4);
+    if (!middle)
+        return false;
+    CacheKey inside = key;
+    inside.kind = 'M';
+    inside.numbers[9] = bitsOf(opacity);
+    inside.numbers[10] = middle->image.cacheKey();
+    inside.numbers[11] = (static_cast<std::int64_t>(originX - middle->place.left()) << 32) + (originY - middle->place.top());
+    std::uint64_t insideHash = 0;
+    if (const Picture* both = findPicture(inside, insideHash)) {
+        middle->image = both->image;
+        return true;
+    }
+
+    const Picture& written = textPicture(key, flags, quarterX, quarterY, boxWidth, boxHeight);
+    if (written.image.isNull())
+        return true;
+    const QImage text = written.image;
+    const QRect place = text.rect().translated(originX + written.offset.x(), originY + written.offset.y());
+    const auto compose = [&](Tile& tile, const CacheKey& mergedKey, std::uint64_t hash) {
+        QImage composed = tile.image.copy();
+        {
+            QPainter p(&composed);
+            p.setOpacity(opacity);
+            p.drawImage(place.topLeft() - tile.place.topLeft(), text);
+        }
+        tile.image = RenderCache::current().insert(mergedKey, hash, {std::move(composed), {}}).image;
+    };
+    if (middle->place.contains(place)) {
+        compose(*middle, inside, insideHash);
+        return true;
+    }
+    // A text reaching over several tiles goes into each, when together they cover all of it.
+    Tile* pieces[5] = {};
+    int count = 0;
+    std::int64_t covered = 0;
+    const QPoint probes[5] = {place.center(), place.topLeft(), place.topRight(), place.bottomLeft(), place.bottomRight()};
+    for (const QPoint& probe : probes) {
+        Tile* tile = tileAt(probe.x(), probe.y());
+        if (!tile)
+            return false;
+        if (std::find(pieces, pieces + count, tile) != pieces + count)
+            continue;
+        pieces[count++] = tile;
+        const QRect part = tile->place.intersected(place);
+        covered += static_cast<std::int64_t>(part.width()) * part.height();
+    }
+    if (covered != static_cast<std::int64_t>(place.width()) * place.height())
+        return false;
+    for (int i = 0; i < count; ++i) {
+        Tile& tile = *pieces[i];
+        const QPoint at = place.topLeft() - tile.place.topLeft();
+        CacheKey part = key;
+        part.kind = 'N';
+        part.numbers[9] = bitsOf(opacity);
+        part.numbers[10] = tile.image.cacheKey();
+        part.numbers[11] = (static_cast<std::int64_t>(at.x()) << 32) + at.y();
+        std::uint64_t hash = 0;
+        if (const Picture* both = findPicture(part, hash))
+            tile.image = both->image;
+        else
+            compose(tile, part, hash);
+    }
+    return true;
+}
+
+const Picture& PainterCanvas::textPicture(const CacheKey& key, int flags, int quarterX, int quarterY, int boxWidth,
+                                          int boxHeight)
+{
+    std::uint64_t hash = 0;
+    const Picture* cached = findPicture(key, hash);
     if (!cached) {
         const QFont qf = qfont();
-        const QString qtext = QString::fromStdString(text);
+        const QString qtext = QString::fromUtf8(key.text.data(), static_cast<qsizetype>(key.text.size()));
         const QRectF box(quarterX / 4.0, quarterY / 4.0, boxWidth / 4.0, boxHeight / 4.0);
         const QFontMetricsF metrics(qf, &target_.image());
         const QRect area = metrics.boundingRect(box, flags, qtext).united(box).toAlignedRect().adjusted(-2, -2, 2, 2);
@@ -410,13 +523,9 @@ void PainterCanvas::FillText(const RectF& rect, const std::string& text, bool wo
         const QRect used = opaqueBounds(image);
         Picture picture{used.isEmpty() ? QImage() : image.copy(used),
                         used.isEmpty() ? QPoint() : used.topLeft() + area.topLeft()};
-        cached = &renderCache().insert(std::move(key), std::move(picture));
+        cached = &RenderCache::current().insert(key, hash, std::move(picture));
     }
-    if (cached->image.isNull())
-        return;
-    painter_.setOpacity(opacity);
-    painter_.drawImage(QPoint(static_cast<int>(originX) + cached->offset.x(), static_cast<int>(originY) + cached->offset.y()),
-                       cached->image);
+    return *cached;
 }
 
 QFontMetricsF PainterCanvas::metrics() const
@@ -447,7 +556,7 @@ std::unique_ptr<Canvas> beginScene(Bitmap& bitmap)
 
 void clearRenderCache()
 {
-    renderCache().clear();
+    RenderCache::current().clear();
 }
 
 }  // namespace platform::gui

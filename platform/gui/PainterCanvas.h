@@ -6,9 +6,11 @@
 #include <QPainter>
 
 #include <memory>
+#include <vector>
 
 #include "platform/gui/Bitmap.h"
 #include "platform/gui/Canvas.h"
+#include "platform/gui/RenderCache.h"
 
 namespace platform::gui {
 
@@ -34,8 +36,26 @@ public:
 
 private:
     bool active() const { return painter_.isActive(); }
-    // Carries out a clear() that is still pending, unless the next drawing covers everything anyway.
+    // Carries out what is still pending: a clear(), or the copy of a picture drawn over the cleared
+    // bitmap.
     void settle();
+    // Copies the pending picture wherever no picture was laid over it.
+    void layBase();
+    // Draws picture (bitmap, scaled) with its corner at (left, top) over the pending picture: the part of
+    // the pending picture below it is taken into one cached tile with it, laid down with the rest. False
+    // when the place is outside the bitmap or overlaps a tile already laid on some scanline.
+    bool drawOverBase(const Bitmap& bitmap, const QImage& picture, int left, int top);
+    struct Tile {
+        QRect place;
+        QImage image;
+    };
+    // The waiting tile that holds the pixel, or none.
+    Tile* tileAt(int x, int y);
+    // Writes a text into the waiting tiles under it; false when they do not cover all of it.
+    bool mergeIntoTiles(const CacheKey& key, float opacity, int originX, int originY, int flags, int quarterX, int quarterY,
+                        int boxWidth, int boxHeight);
+    // The picture of a text as FillText writes it: cached, made on the first use.
+    const Picture& textPicture(const CacheKey& key, int flags, int quarterX, int quarterY, int boxWidth, int boxHeight);
     QPen pen() const;
     QBrush brush() const;
     QFont qfont() const;
@@ -44,6 +64,12 @@ private:
     Bitmap& target_;
     QPainter painter_;
     bool clearPending_ = false;
+    const Bitmap* pendingBase_ = nullptr;
+    // Pictures laid over the pending picture, waiting with it: where each goes and its pixels (the
+    // pending picture below it already in them). Per scanline, where the rightmost of them ends.
+    std::vector<Tile> tiles_;
+    bool tilesInOrder_ = true;
+    std::vector<int> rightmost_;
 };
 
 // Begins a scene on bitmap.

@@ -69,6 +69,65 @@ TEST(Canvas, ClearedBitmapTakesAPictureAsItIs)
     EXPECT_EQ(qAlpha(target.image().pixel(1, 1)), 128);
 }
 
+// Draws a textured picture over the whole bitmap, then partly transparent discs on a grid (some
+// overlapping, one at half opacity, one reaching outside), texts inside, across and beside them, and a
+// line. With clear first the canvas may combine what it draws; the pixels must be those of plain drawing
+// in turn.
+QImage drawScene(bool clearFirst)
+{
+    Bitmap base(90, 60);
+    for (int y = 0; y < 60; ++y)
+        for (int x = 0; x < 90; ++x)
+            base.image().setPixel(x, y, qRgba(x * 2, y * 4, (x * y) % 256, 255));
+    Bitmap disc(10, 10);
+    {
+        QPainter p(&disc.image());
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setBrush(QColor(20, 200, 20, 230));
+        p.setPen(Qt::NoPen);
+        p.drawEllipse(QRectF(0.5, 0.5, 9, 9));
+    }
+    Bitmap target(90, 60);
+    PainterCanvas canvas(target);
+    if (clearFirst)
+        canvas.clear();
+    canvas.DrawBitmap(base, {0, 0, 90, 60}, {0, 0, 90, 60}, 1);
+    for (int row = 0; row < 3; ++row)
+        for (int column = 0; column < 6; ++column)
+            canvas.DrawBitmap(disc, {0, 0, 10, 10}, RectF::fromSize(10.0f * column, 10.0f * row, 10, 10), 1);
+    canvas.DrawBitmap(disc, {0, 0, 10, 10}, RectF::fromSize(35, 5, 10, 10), 1);  // over laid discs
+    canvas.DrawBitmap(disc, {0, 0, 10, 10}, RectF::fromSize(70, 40, 10, 10), 0.5f);
+    canvas.DrawBitmap(disc, {0, 0, 10, 10}, RectF::fromSize(85, 55, 10, 10), 1);  // reaching outside
+    canvas.fill.colour = 0xFF000000;
+    canvas.font.size = 7;
+    canvas.FillText({0, 0, 10, 10}, "1", false, 1, TextAlign::Center, TextAlign::Center);
+    canvas.FillText({12.5f, 10, 27.5f, 20}, "188", false, 1, TextAlign::Center, TextAlign::Center);  // two discs
+    canvas.FillText({50, 20, 70, 30}, "9", false, 0.5f, TextAlign::Center, TextAlign::Center);       // beside
+    canvas.FillText({0, 0, 10, 10}, "x", false, 1, TextAlign::Center, TextAlign::Center);  // again on a disc
+    canvas.stroke = {0xFF0000FF, 1};
+    canvas.DrawLine({0, 25}, {90, 25}, 1);
+    canvas.FillText({20, 0, 30, 10}, "2", false, 1, TextAlign::Center, TextAlign::Center);
+    return target.image();
+}
+
+TEST(Canvas, WhatIsDrawnOverACopiedPictureLooksAsIfDrawnInTurn)
+{
+    const QImage plain = drawScene(false);
+    for (int pass = 0; pass < 3; ++pass)  // the second and third come from the cache
+        EXPECT_EQ(drawScene(true), plain) << "pass " << pass;
+    // Only the copied picture: all of it is there.
+    Bitmap base(20, 20);
+    base.image().fill(QColor(10, 20, 30, 200));
+    Bitmap target(20, 20);
+    target.image().fill(Qt::red);
+    {
+        PainterCanvas canvas(target);
+        canvas.clear();
+        canvas.DrawBitmap(base, {0, 0, 20, 20}, {0, 0, 20, 20}, 1);
+    }
+    EXPECT_EQ(target.image(), base.image());
+}
+
 TEST(Canvas, PicturesAreScaledIntoTheirRectangle)
 {
     Bitmap target = filled(40, 40, Qt::white);
