@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <stdexcept>
 #include <string_view>
+#include <unordered_map>
 
 #include "boardview/BoardDrawing.h"
 #include "platform/core/ProgramFolder.h"
@@ -26,6 +27,25 @@ namespace {
 records::TSqureBoard emptyGrid(int size)
 {
     return records::TSqureBoard(static_cast<std::size_t>(size), records::TSingleLine(static_cast<std::size_t>(size), 0));
+}
+
+// Board pictures as read from disk, shared by the views of the thread; a file that changed is read again.
+std::shared_ptr<const Bitmap> boardPicture(const std::string& path)
+{
+    struct Loaded {
+        std::filesystem::file_time_type stamp;
+        std::shared_ptr<const Bitmap> picture;
+    };
+    thread_local std::unordered_map<std::string, Loaded> loaded;
+    std::error_code error;
+    const auto stamp = std::filesystem::last_write_time(path, error);
+    if (error)
+        throw platform::gui::BitmapError("cannot read picture " + path);
+    if (auto it = loaded.find(path); it != loaded.end() && it->second.stamp == stamp)
+        return it->second.picture;
+    auto picture = std::make_shared<const Bitmap>(Bitmap::fromFile(path));
+    loaded[path] = {stamp, picture};
+    return picture;
 }
 
 RectF square(double left, double top, double side)
@@ -95,7 +115,7 @@ BoardCore<V>::BoardCore(BoardControls& controls)
     }
     if constexpr (kProblem) {
         try {
-            this->chessBoardBMP = std::make_unique<Bitmap>(Bitmap::fromFile(FPrjPath + "weiqi/board1.png"));
+            this->chessBoardBMP = boardPicture(FPrjPath + "weiqi/board1.png");
         } catch (const std::exception&) {
             errors_.raise("Error in Tvgwqboard.create");
         }
@@ -352,11 +372,7 @@ void BoardCore<V>::InitBoard()
         else if (qipanBmp->width() != width || qipanBmp->height() != height)
             qipanBmp->setSize(width, height);
         const std::string path = FPrjPath + "weiqi/board" + std::to_string(FBoardImgType) + ".png";
-        if (boardPicturePath_ != path || !boardPicture_) {
-            boardPicture_.reset();
-            boardPicture_ = std::make_unique<Bitmap>(Bitmap::fromFile(path));
-            boardPicturePath_ = path;
-        }
+        boardPicture_ = boardPicture(path);
         const BoardGeometry g = BoardGeometry::of(controlWidth(), controlHeight(), FBoardSize, layoutOf(V, FShowCor));
         realwidth = static_cast<float>(g.side);
         stepSize = static_cast<float>(g.cell);
@@ -587,7 +603,6 @@ void BoardCore<V>::DrawNodeDrawings(Canvas& canvas)
 
 template <Variant V>
 void BoardCore<V>::DrawVariationLetters(Canvas& canvas)
-    requires(!kProblem)
 {
     CurrentWritedStr.clear();
     const Node* node = pu ? pu->GetCurrentStep() : nullptr;
@@ -661,7 +676,6 @@ void BoardCore<V>::DrawPendingDrawing(Canvas& canvas)
 
 template <Variant V>
 void BoardCore<V>::ApplyStoneStyle(char style)
-    requires kProblem
 {
     for (int row = 0; row < FBoardSize; ++row)
         for (int column = 0; column < FBoardSize; ++column) {
@@ -681,7 +695,6 @@ void BoardCore<V>::ApplyStoneStyle(char style)
 
 template <Variant V>
 void BoardCore<V>::createCoordinateLabels()
-    requires(!kProblem)
 {
     for (int k = 1; k <= FBoardSize; ++k) {
         Control& column = controls_.createOwnedButton(records::CorNumToStr(k));
@@ -695,7 +708,6 @@ void BoardCore<V>::createCoordinateLabels()
 
 template <Variant V>
 void BoardCore<V>::SetLabel(Control& component, int i, bool flag, int j)
-    requires(!kProblem)
 {
     errors_.guard("Error in SetLabel", [&] {
         const double cell = std::min(controlWidth(), controlHeight()) / static_cast<double>(FBoardSize + 1);
@@ -780,7 +792,7 @@ void BoardCore<V>::SetIndicator(Button* theIndi, int i, int j)
 
 template <Variant V>
 void BoardCore<V>::SetIndicator_EX(Button* theIndi, int i, int j)
-    requires kProblem
+    requires(V == Variant::Problem)
 {
     selfIndicator = theIndi;
     if (!theIndi)
@@ -815,25 +827,27 @@ void BoardCore<V>::SetActiveIndicator(Button* theIndi, int i, int j)
 
 template <Variant V>
 void BoardCore<V>::SetActiveIndicator1(Button* theIndi, int i, int j)
-    requires kProblem
+    requires(V == Variant::Problem)
 {
-    errors_.guard("Error in SetActiveIndicator", [&] {
-        this->selfActiveIndicator1 = theIndi;
-        if (!theIndi)
-            return;
-        adopt(*theIndi);
-        const BoardGeometry g = boardGeometry();
-        const double cell = g.cell;
-        if (g.layout == GridLayout::Margin)
-            theIndi->setBounds(RectF::fromSize(static_cast<float>(cell * i - cell / 3),
-                                               static_cast<float>(cell * j - 8 * cell / 21),
-                                               static_cast<float>(2 * cell / 3), static_cast<float>(2 * cell / 3)));
-        else
-            theIndi->setBounds(RectF::fromSize(static_cast<float>(cell * (i - 1) - cell / 3),
-                                               static_cast<float>(cell * (j - 1) - 8 * cell / 21),
-                                               static_cast<float>(2 * cell / 3), static_cast<float>(2 * cell / 3)));
-        theIndi->setVisible(false);
-    });
+    if constexpr (kProblem) {
+        errors_.guard("Error in SetActiveIndicator", [&] {
+            this->selfActiveIndicator1 = theIndi;
+            if (!theIndi)
+                return;
+            adopt(*theIndi);
+            const BoardGeometry g = boardGeometry();
+            const double cell = g.cell;
+            if (g.layout == GridLayout::Margin)
+                theIndi->setBounds(RectF::fromSize(static_cast<float>(cell * i - cell / 3),
+                                                   static_cast<float>(cell * j - 8 * cell / 21),
+                                                   static_cast<float>(2 * cell / 3), static_cast<float>(2 * cell / 3)));
+            else
+                theIndi->setBounds(RectF::fromSize(static_cast<float>(cell * (i - 1) - cell / 3),
+                                                   static_cast<float>(cell * (j - 1) - 8 * cell / 21),
+                                                   static_cast<float>(2 * cell / 3), static_cast<float>(2 * cell / 3)));
+            theIndi->setVisible(false);
+        });
+    }
 }
 
 template <Variant V>
@@ -921,30 +935,32 @@ void BoardCore<V>::IndicatorMouseUp(platform::gui::MouseButton, platform::gui::S
 
 template <Variant V>
 void BoardCore<V>::IndicatorClick()
-    requires kProblem
+    requires(V == Variant::Problem)
 {
 }
 
 template <Variant V>
 void BoardCore<V>::ClickAtCursor()
-    requires(!kProblem)
+    requires(V == Variant::Play)
 {
 }
 
 template <Variant V>
 void BoardCore<V>::NextStepTimerTimer()
-    requires kProblem
+    requires(V == Variant::Problem)
 {
-    this->FNextStepTimer->setEnabled(false);
-    if (this->OnNextStepProc) {
-        const std::function<void()> reply = this->OnNextStepProc;
-        reply();
+    if constexpr (kProblem) {
+        this->FNextStepTimer->setEnabled(false);
+        if (this->OnNextStepProc) {
+            const std::function<void()> reply = this->OnNextStepProc;
+            reply();
+        }
     }
 }
 
 template <Variant V>
 void BoardCore<V>::ClickLockTimer()
-    requires(!kProblem)
+    requires(V == Variant::Play)
 {
     CanClick = true;
 }

@@ -61,7 +61,7 @@ struct VariantFields<Variant::Problem> {
     std::string CurrentChosePoint;
     std::string LastClickCor;
     // The board wood loaded at creation; the background is drawn from the numbered picture instead.
-    std::unique_ptr<platform::gui::Bitmap> chessBoardBMP;
+    std::shared_ptr<const platform::gui::Bitmap> chessBoardBMP;
     // The automatic reply of a problem, 500 ms after the student's move.
     std::unique_ptr<platform::gui::Timer> FNextStepTimer;
     std::function<void()> OnNextStepProc;
@@ -140,10 +140,10 @@ public:
     // Host buttons: the move cursor, the last-move markers. The view places, shows and hides them.
     void SetIndicator(platform::gui::Button* theIndi, int i, int j);
     void SetIndicator_EX(platform::gui::Button* theIndi, int i, int j)
-        requires kProblem;
+        requires(V == Variant::Problem);
     void SetActiveIndicator(platform::gui::Button* theIndi, int i, int j);
     void SetActiveIndicator1(platform::gui::Button* theIndi, int i, int j)
-        requires kProblem;
+        requires(V == Variant::Problem);
     void ShowIndicator(bool ins);
 
     // Moves the record by a navigation code (0 stays; -1 top, -2 back, -3 forward, -4 and -5 first and
@@ -158,13 +158,13 @@ public:
 
     // The click on the move cursor: judged as a problem answer, or a move request on the play board.
     void IndicatorClick()
-        requires kProblem;
+        requires(V == Variant::Problem);
     void ClickAtCursor()
-        requires(!kProblem);
+        requires(V == Variant::Play);
     void NextStepTimerTimer()
-        requires kProblem;
+        requires(V == Variant::Problem);
     void ClickLockTimer()
-        requires(!kProblem);
+        requires(V == Variant::Play);
 
     // Handlers hooked onto the cursor button.
     void IndicatorMouseDown(platform::gui::MouseButton Button, platform::gui::ShiftStates Shift, platform::gui::PointF at);
@@ -224,19 +224,15 @@ protected:
     void DrawGraph(platform::gui::Canvas& canvas, const std::string& marks);
     void DrawMoveNumbers(platform::gui::Canvas& canvas);
     void DrawNodeDrawings(platform::gui::Canvas& canvas);
-    void DrawVariationLetters(platform::gui::Canvas& canvas)
-        requires(!kProblem);
+    void DrawVariationLetters(platform::gui::Canvas& canvas);
     void DrawPlayingGraph(platform::gui::Canvas& canvas);
     void DrawPendingDrawing(platform::gui::Canvas& canvas);
-    void ApplyStoneStyle(char style)
-        requires kProblem;
+    void ApplyStoneStyle(char style);
     // Places and shows the last-move marker on the current move.
     void SetCurrentActive();
     // Lays out one coordinate label of the play variant.
-    void SetLabel(platform::gui::Control& component, int i, bool flag, int j)
-        requires(!kProblem);
-    void createCoordinateLabels()
-        requires(!kProblem);
+    void SetLabel(platform::gui::Control& component, int i, bool flag, int j);
+    void createCoordinateLabels();
 
     // Replay.
     void PutStone(int x, int y, int color);
@@ -267,9 +263,8 @@ protected:
     platform::gui::ErrorReport errors_;
     SceneFactory sceneFactory_;
     std::string paintedBackground_;
-    // The board picture last read, kept while its file name stays the same.
-    std::unique_ptr<platform::gui::Bitmap> boardPicture_;
-    std::string boardPicturePath_;
+    // The board picture of the last background.
+    std::shared_ptr<const platform::gui::Bitmap> boardPicture_;
     std::vector<platform::gui::Button*> hookedButtons_;
 
     std::int32_t FBoardSize = 19;

@@ -1,7 +1,8 @@
 #pragma once
 // Drawing into an off-screen bitmap within one scene: bitmaps, rectangles, lines, ellipses, paths and
 // aligned text, with the stroke, fill and font the caller sets first. Colours are ARGB (FF0000FF is
-// opaque blue); opacities are fractions of 1 applied on top of the colour's own alpha.
+// opaque blue); opacities are fractions of 1 applied on top of the colour's own alpha. Bitmaps drawn in
+// a scene stay unchanged until the scene ends: a canvas may finish drawing them late.
 
 #include <cstdint>
 #include <string>

@@ -1,6 +1,9 @@
 #pragma once
 // The canvas on a bitmap, drawn with QPainter. Scaled pictures and written texts are kept in a
-// per-thread cache, so a board that redraws the same stones and numbers only copies pixels.
+// per-thread cache (RenderCache.h). A picture that covers the cleared bitmap waits: pictures and texts
+// laid over it next are cached together with the part of it below them as tiles, and at the end the
+// tiles and the rest of the picture are copied in, so a board that redraws the same stones and numbers
+// copies each pixel once and blends nothing. What it draws is the same as drawing each call in turn.
 
 #include <QFontMetricsF>
 #include <QPainter>
