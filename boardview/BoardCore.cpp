@@ -240,21 +240,24 @@ void BoardCore<V>::SetBoardsize(int Value)
 }
 
 template <Variant V>
+void BoardCore<V>::setCounter(std::int32_t& counter, int Value, const char* message)
+{
+    if (Value == counter)
+        return;
+    counter = Value;
+    send(message + std::to_string(Value));
+}
+
+template <Variant V>
 void BoardCore<V>::SetBlackDead(int Value)
 {
-    if (Value == FBlackDead)
-        return;
-    FBlackDead = Value;
-    send("BLACKD " + std::to_string(Value));
+    setCounter(FBlackDead, Value, "BLACKD ");
 }
 
 template <Variant V>
 void BoardCore<V>::SetWhiteDead(int Value)
 {
-    if (Value == FWhiteDead)
-        return;
-    FWhiteDead = Value;
-    send("WHITED " + std::to_string(Value));
+    setCounter(FWhiteDead, Value, "WHITED ");
 }
 
 template <Variant V>

@@ -250,6 +250,8 @@ protected:
     void StoreMemImage(const std::string& text);
 
     void send(std::string message);
+    // Stores a capture counter and reports a change as message followed by the value.
+    void setCounter(std::int32_t& counter, int Value, const char* message);
     std::unique_ptr<records::TaliasRealBoard> newRulesModel(int size);
     std::unique_ptr<platform::gui::Canvas> beginScene(platform::gui::Bitmap& bitmap);
     platform::gui::RectF indicatorRect(int x, int y) const;

@@ -62,30 +62,10 @@ QPainterPath toQt(const PathData& path)
 
 int alignmentFlags(TextAlign horizontal, TextAlign vertical)
 {
-    int flags = 0;
-    switch (horizontal) {
-    case TextAlign::Leading:
-        flags |= Qt::AlignLeft;
-        break;
-    case TextAlign::Center:
-        flags |= Qt::AlignHCenter;
-        break;
-    case TextAlign::Trailing:
-        flags |= Qt::AlignRight;
-        break;
-    }
-    switch (vertical) {
-    case TextAlign::Leading:
-        flags |= Qt::AlignTop;
-        break;
-    case TextAlign::Center:
-        flags |= Qt::AlignVCenter;
-        break;
-    case TextAlign::Trailing:
-        flags |= Qt::AlignBottom;
-        break;
-    }
-    return flags;
+    // Indexed by TextAlign: leading, centre, trailing.
+    constexpr int across[] = {Qt::AlignLeft, Qt::AlignHCenter, Qt::AlignRight};
+    constexpr int down[] = {Qt::AlignTop, Qt::AlignVCenter, Qt::AlignBottom};
+    return across[static_cast<int>(horizontal)] | down[static_cast<int>(vertical)];
 }
 
 // The smallest rectangle that holds every pixel that is not fully transparent.
@@ -319,33 +299,40 @@ void PainterCanvas::DrawBitmap(const Bitmap& bitmap, const RectF& source, const 
     painter_.drawImage(QPoint(left, top), *picture);
 }
 
-void PainterCanvas::FillRect(const RectF& rect, float opacity)
+bool PainterCanvas::prepare(float opacity)
 {
     if (!active())
-        return;
+        return false;
     settle();
     painter_.setOpacity(opacity);
-    painter_.fillRect(toQt(rect), brush());
+    return true;
+}
+
+bool PainterCanvas::prepareOutline(float opacity)
+{
+    if (!prepare(opacity))
+        return false;
+    painter_.setPen(pen());
+    painter_.setBrush(Qt::NoBrush);
+    return true;
+}
+
+void PainterCanvas::FillRect(const RectF& rect, float opacity)
+{
+    if (prepare(opacity))
+        painter_.fillRect(toQt(rect), brush());
 }
 
 void PainterCanvas::DrawRect(const RectF& rect, float opacity)
 {
-    if (!active())
-        return;
-    settle();
-    painter_.setOpacity(opacity);
-    painter_.setPen(pen());
-    painter_.setBrush(Qt::NoBrush);
-    painter_.drawRect(toQt(rect));
+    if (prepareOutline(opacity))
+        painter_.drawRect(toQt(rect));
 }
 
 void PainterCanvas::DrawLine(PointF from, PointF to, float opacity)
 {
-    if (!active())
+    if (!prepareOutline(opacity))
         return;
-    settle();
-    painter_.setOpacity(opacity);
-    painter_.setPen(pen());
     // Lines along the axes stay crisp; smoothing would spread them over two rows of pixels.
     const bool straight = from.x == to.x || from.y == to.y;
     painter_.setRenderHint(QPainter::Antialiasing, !straight);
@@ -355,21 +342,14 @@ void PainterCanvas::DrawLine(PointF from, PointF to, float opacity)
 
 void PainterCanvas::DrawEllipse(const RectF& rect, float opacity)
 {
-    if (!active())
-        return;
-    settle();
-    painter_.setOpacity(opacity);
-    painter_.setPen(pen());
-    painter_.setBrush(Qt::NoBrush);
-    painter_.drawEllipse(toQt(rect));
+    if (prepareOutline(opacity))
+        painter_.drawEllipse(toQt(rect));
 }
 
 void PainterCanvas::FillEllipse(const RectF& rect, float opacity)
 {
-    if (!active())
+    if (!prepare(opacity))
         return;
-    settle();
-    painter_.setOpacity(opacity);
     painter_.setPen(Qt::NoPen);
     painter_.setBrush(brush());
     painter_.drawEllipse(toQt(rect));
@@ -377,20 +357,14 @@ void PainterCanvas::FillEllipse(const RectF& rect, float opacity)
 
 void PainterCanvas::DrawPath(const PathData& path, float opacity)
 {
-    if (!active() || path.empty())
-        return;
-    settle();
-    painter_.setOpacity(opacity);
-    painter_.strokePath(toQt(path), pen());
+    if (!path.empty() && prepare(opacity))
+        painter_.strokePath(toQt(path), pen());
 }
 
 void PainterCanvas::FillPath(const PathData& path, float opacity)
 {
-    if (!active() || path.empty())
-        return;
-    settle();
-    painter_.setOpacity(opacity);
-    painter_.fillPath(toQt(path), brush());
+    if (!path.empty() && prepare(opacity))
+        painter_.fillPath(toQt(path), brush());
 }
 
 void PainterCanvas::FillText(const RectF& rect, const std::string& text, bool wordWrap, float opacity,

@@ -39,6 +39,10 @@ public:
 
 private:
     bool active() const { return painter_.isActive(); }
+    // Readies a drawing at opacity: false when the scene draws nothing.
+    bool prepare(float opacity);
+    // The same for an outline in the stroke, without fill.
+    bool prepareOutline(float opacity);
     // Carries out what is still pending: a clear(), or the copy of a picture drawn over the cleared
     // bitmap.
     void settle();

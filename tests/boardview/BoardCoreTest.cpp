@@ -607,6 +607,36 @@ TEST(ProblemBoard, MarkerButtonsOfTheProblemScreens)
     expectRect(second.bounds(), 2 * cell - cell / 3, 4 * cell - 8 * cell / 21, 2 * cell / 3);
 }
 
+TEST(ProblemBoard, StoneStylesRestyleNamedStoneControls)
+{
+    Harness<Variant::Problem> h;
+    auto& b = *h.board;
+    b.DrawOutThings("B[DD];W[EE];");
+    h.controls.createOwnedButton("x").setName("blackstone_3_3");
+    h.controls.createOwnedButton("x").setName("whitestone_4_4");
+    h.controls.createOwnedButton("x").setName("blackstone_5_5");  // no stone there
+    b.SetQiziType("11");
+    EXPECT_EQ(h.controls.ownedNamed("blackstone_3_3")->styleLookup(), "blackstone");
+    EXPECT_EQ(h.controls.ownedNamed("whitestone_4_4")->styleLookup(), "whitestone");
+    EXPECT_EQ(h.controls.ownedNamed("blackstone_5_5")->styleLookup(), "x");
+    b.SetQiziType("21");
+    EXPECT_EQ(h.controls.ownedNamed("blackstone_3_3")->styleLookup(), "blackstone1");
+    EXPECT_EQ(h.controls.ownedNamed("whitestone_4_4")->styleLookup(), "whitestone1");
+    EXPECT_EQ(b.QiziType(), "2");
+}
+
+TEST(ProblemBoard, ACursorWithItsOwnClickKeepsItsHooks)
+{
+    Harness<Variant::Problem> h;
+    FakeControl cursor;
+    int clicks = 0;
+    cursor.onClick = [&] { ++clicks; };
+    h.board->SetIndicator(&cursor, 3, 3);
+    EXPECT_FALSE(cursor.onMouseUp);
+    cursor.onClick();
+    EXPECT_EQ(clicks, 1);
+}
+
 TEST(ProblemBoard, TimerRunsThePendingReplyOnce)
 {
     Harness<Variant::Problem> h;

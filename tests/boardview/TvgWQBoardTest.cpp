@@ -45,6 +45,17 @@ protected:
     Bitmap white = Bitmap::fromFile(testsupport::assetFolder() + "stones/white.png");
 };
 
+// Puts board on record (cursor on its last move) at the size, with the board's artwork.
+template <typename Board, typename Record>
+void showRecord(Board& board, Record& record, const char* text, int side, const Bitmap& white, const Bitmap& black)
+{
+    record.CurrentStep = record.ParseContent(text);
+    record.isOnInit = false;
+    board.resize(side, side);
+    board.SetQiBuffer(&white, &black);
+    board.pu = &record;
+}
+
 int darkPixels(const QImage& image, const QRect& area)
 {
     int dark = 0;
@@ -57,12 +68,8 @@ int darkPixels(const QImage& image, const QRect& area)
 TEST_F(BoardWidget, PaintsStonesOnTheGridWithCoordinateLabels)
 {
     records::forplay::TAliasQipu record;
-    record.CurrentStep = record.ParseContent("B[DD];W[QQ];");
-    record.isOnInit = false;
     boardview::forplay::TvgWQBoard board;
-    board.resize(400, 400);
-    board.SetQiBuffer(&white, &black);
-    board.pu = &record;
+    showRecord(board, record, "B[DD];W[QQ];", 400, white, black);
     board.SetBoardsize(19);
     board.GotoStep(0);
     board.show();
@@ -115,12 +122,8 @@ TEST_F(BoardWidget, HostButtonsOutliveTheBoard)
 TEST_F(BoardWidget, ABoardForgetsHostButtonsThatAreGone)
 {
     records::fordead::TAliasQipu record;
-    record.CurrentStep = record.ParseContent("B[DD];");
-    record.isOnInit = false;
     boardview::fordead::TvgWQBoard board;
-    board.resize(200, 200);
-    board.SetQiBuffer(&white, &black);
-    board.pu = &record;
+    showRecord(board, record, "B[DD];", 200, white, black);
     {
         platform::gui::StyledButton cursor;
         platform::gui::StyledButton marker;
