@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/core/Stream.h"
 #include "platform/core/TextCodec.h"
@@ -153,6 +154,24 @@ void sgfSeeds(const std::filesystem::path& dir)
     writeSeed(dir, "utf16", utf16);
 }
 
+// Board size - 1, view width - 20, then fields separated by 0x01: record text, marks, position text,
+// second position text, chosen points, drawing points.
+void boardViewSeeds(const std::filesystem::path& dir)
+{
+    const auto seed = [](int sizeLess1, int width, std::vector<std::string> fields) {
+        std::string bytes = {static_cast<char>(sizeLess1), static_cast<char>(width)};
+        for (std::size_t i = 0; i < fields.size(); ++i)
+            bytes += (i ? "\x01" : "") + fields[i];
+        return bytes;
+    };
+    writeSeed(dir, "game", seed(18, 200, {"B[DD];W[PQ];B[QD]<V W[DP];/V><V W[WW];/V>;W[DP];", "1DD0PQ2QD3AA4TTaCCbDC",
+                                         "B[DD];W[PQ];", "B[DD];W[PQ];{B[QD];W[DP];}", "DDPQ", "ABCDEFGHIJ"}));
+    writeSeed(dir, "small", seed(8, 100, {"B[CC];W[Z4];B[WW];W[XX];B[VV];", "0CC1JJ", "{B[CC];W[DD];}", "", "CC",
+                                         "\x10\x20\x30\x40"}));
+    writeSeed(dir, "big", seed(20, 230, {"B[VV];W[AV];B[VA];", "0VV1AV", "B[VV];W[AA];", "B[VV];W[AA];B[Zx];", "VV",
+                                         ""}));
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -169,5 +188,6 @@ int main(int argc, char** argv)
     recordFileSeeds(out / "fuzz_load_record_file");
     recordTextSeeds(out / "fuzz_load_record_text");
     sgfSeeds(out / "fuzz_import_sgf");
+    boardViewSeeds(out / "fuzz_board_view");
     return 0;
 }

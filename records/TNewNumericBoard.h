@@ -30,7 +30,8 @@ public:
 
     // Numbers the moves of inStep's own line from its head up to inStep by their position in the
     // line, so every variation starts at 1 and passes use up a number. Node is a record node with
-    // x, y (column and row from 1) and preNode (none at the head of its line). method is not used.
+    // x, y (column and row from 1) and preNode, a field or the record nodes' preNode() (none at the
+    // head of its line). method is not used.
     template <typename Node>
     void writeToCurrent(const Node* inStep, int method);
 
@@ -63,8 +64,15 @@ void TNewNumericBoard::writeToCurrent(const Node* inStep, int method)
     (void)method;
     if (inStep == nullptr)
         return;
+    // Record nodes reach their previous move through preNode(); plain node structs hold it as a field.
+    const auto previous = [](const Node* node) -> const Node* {
+        if constexpr (requires { node->preNode(); })
+            return node->preNode();
+        else
+            return node->preNode;
+    };
     std::vector<LineMove> moves;
-    for (const Node* node = inStep; node != nullptr; node = node->preNode)
+    for (const Node* node = inStep; node != nullptr; node = previous(node))
         moves.push_back({static_cast<int>(node->x), static_cast<int>(node->y)});
     numberLine(moves);
 }

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "records/Coordinates.h"
+#include "records/TAliasQipu.h"
 #include "records/TNewNumericBoard.h"
 #include "tests/support/MessageRecorder.h"
 
@@ -232,3 +233,14 @@ TEST(Numbers, AGridResizedByItsOwnerIsNotOverrun)
 }
 
 }  // namespace
+
+TEST(Numbers, WriteToCurrentTakesRecordMoves)
+{
+    records::forplay::TAliasQipu record;
+    auto* last = record.ParseContent("B[AA];W[BB];B[CC];");
+    ASSERT_NE(last, nullptr);
+    TNewNumericBoard grid(19);
+    grid.writeToCurrent(last, 0);
+    EXPECT_EQ(grid.Board, gridWith(19, {{"AA", 1}, {"BB", 2}, {"CC", 3}}));
+    EXPECT_EQ(grid.lastNumber, 3);
+}

@@ -189,6 +189,23 @@ QImage cursor(int size)
     return image;
 }
 
+// A chosen point of a choose-the-points problem: a translucent green square with a firm edge, one
+// cell around the point.
+QImage chosen(int size)
+{
+    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPen pen(QColor(30, 150, 60, 230));
+    pen.setWidthF(size * 0.07);
+    p.setPen(pen);
+    p.setBrush(QColor(60, 200, 90, 90));
+    const double inset = size * 0.12;
+    p.drawRoundedRect(QRectF(inset, inset, size - 2 * inset, size - 2 * inset), size * 0.12, size * 0.12);
+    return image;
+}
+
 bool save(const QImage& image, const std::filesystem::path& path)
 {
     std::filesystem::create_directories(path.parent_path());
@@ -215,5 +232,6 @@ int main(int argc, char** argv)
     ok = save(cursor(64), out / "markers" / "movecursor.png") && ok;
     ok = save(marker(64, QColor(220, 40, 30), false), out / "markers" / "newIndicator.png") && ok;
     ok = save(marker(64, QColor(230, 60, 40), true), out / "markers" / "activeindicator.png") && ok;
+    ok = save(chosen(64), out / "markers" / "chosen.png") && ok;
     return ok ? 0 : 1;
 }

@@ -1,0 +1,317 @@
+#pragma once
+// The Go board control without its window: it holds the record it is handed (never owning it), its
+// rules model and move-number grid, lays the board out from its size, and composes the board picture
+// (background, stones, marks, numbers, drawings) into one off-screen bitmap through a canvas. The widget
+// of TvgWQBoard.h shows that bitmap and forwards input; everything else, and every test of behaviour,
+// works on this class. One implementation serves both variants: BoardCore<Variant::Problem> for the
+// practice screens and BoardCore<Variant::Play> for the study board and listening lessons.
+
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "boardview/BoardControls.h"
+#include "boardview/BoardGeometry.h"
+#include "boardview/TMemImageNode.h"
+#include "platform/gui/Bitmap.h"
+#include "platform/gui/Canvas.h"
+#include "platform/gui/Control.h"
+#include "platform/gui/ErrorReport.h"
+#include "platform/gui/Timer.h"
+#include "records/BasicClass.h"
+#include "records/TAliasQipu.h"
+#include "records/TNewNumericBoard.h"
+#include "records/TaliasRealBoard.h"
+#include "records/zipPackage.h"
+
+namespace boardview {
+
+using records::Variant;
+
+// The shape the shape-mark tool adds.
+enum class TShapeClick : std::uint8_t {
+    tSNothing = 0,
+    tSCircle = 1,
+    tSTrigle = 2,
+    tSCross = 3,
+    tSItalCross = 4,
+    tSRectangle = 5,
+    tSStar = 6,
+};
+
+// Controls found by name: the list keeps the name a control was registered under.
+using NamedControls = std::vector<std::pair<std::string, platform::gui::Control*>>;
+
+// Fields only one variant has.
+template <Variant V>
+struct VariantFields;
+
+template <>
+struct VariantFields<Variant::Problem> {
+    // Host: the second last-move marker.
+    platform::gui::Button* selfActiveIndicator1 = nullptr;
+    // The chosen-point marker labels, rebuilt by every mark drawing.
+    std::vector<platform::gui::Control*> AllChosenPoint;
+    // Points chosen so far in a choose-the-points problem, two letters a point.
+    std::string CurrentChosePoint;
+    std::string LastClickCor;
+    // The board wood loaded at creation; the background is drawn from the numbered picture instead.
+    std::shared_ptr<const platform::gui::Bitmap> chessBoardBMP;
+    // The automatic reply of a problem, 500 ms after the student's move.
+    std::unique_ptr<platform::gui::Timer> FNextStepTimer;
+    std::function<void()> OnNextStepProc;
+    // Off-tree moves are judged as wrong answers.
+    bool NeedResponse = false;
+};
+
+template <>
+struct VariantFields<Variant::Play> {
+    // The click lock: 500 ms after a mark was deleted clicks are accepted again.
+    std::unique_ptr<platform::gui::Timer> selfTimer;
+};
+
+template <Variant V>
+class BoardCore : public VariantFields<V> {
+public:
+    using Record = records::BasicAliasQipu<V>;
+    using Node = typename Record::Node;
+    using SceneFactory = std::function<std::unique_ptr<platform::gui::Canvas>(platform::gui::Bitmap&)>;
+
+    static constexpr bool kProblem = V == Variant::Problem;
+
+    // `Create`: a 19-line board with coordinates, stone style "3", board picture 1, no record, of the
+    // size controls reports. controls outlives the core.
+    explicit BoardCore(BoardControls& controls);
+    // `Destroy`: the record, the stone pictures and the host's buttons stay alive.
+    ~BoardCore();
+    BoardCore(const BoardCore&) = delete;
+    BoardCore& operator=(const BoardCore&) = delete;
+
+    // The view's size changed: redraws at the new size once the board has been drawn.
+    void sizeChanged();
+    float controlWidth() const { return std::max(0.0f, controls_.viewWidth()); }
+    float controlHeight() const { return std::max(0.0f, controls_.viewHeight()); }
+
+    // Properties.
+    int BoardSize() const { return FBoardSize; }
+    // Lines per side. Sizes outside 1 to 21 are ignored.
+    void SetBoardsize(int Value);
+    int BlackDead() const { return FBlackDead; }
+    // On a change sends "BLACKD " and the value.
+    void SetBlackDead(int Value);
+    int WhiteDead() const { return FWhiteDead; }
+    // On a change sends "WHITED " and the value.
+    void SetWhiteDead(int Value);
+    bool WriteCount() const { return FWriteCount; }
+    // On a change: switched on, numbers the moves up to the record's current move; redraws.
+    void SetWriteCount(bool Value);
+    bool ContinueCount() const { return FContinueCount; }
+    void SetContinueCount(bool Value) { FContinueCount = Value; }
+    bool ShowCor() const { return FShowCor; }
+    // On a change lays the board out anew at its size.
+    void SetShowCor(bool Value);
+    records::TAliasBoardType BoardType() const { return FBoardType; }
+    void SetBoardType(records::TAliasBoardType Value);
+    std::string QiziType() const { return FQiziType; }
+    // Two digits: the stone style, then the board picture number. Throws records::ConversionError when
+    // the second is not a digit (the stone style is kept).
+    void SetQiziType(const std::string& Value);
+    int BoardImgType() const { return FBoardImgType; }
+
+    // The host's stone pictures (white, black); the view draws stones only from these and never frees
+    // them.
+    void SetQiBuffer(const platform::gui::Bitmap* WB, const platform::gui::Bitmap* BB);
+    // As SetQiziType; the problem variant redraws nothing.
+    void SetQiziAndBoardtype(const std::string& Value);
+    // Sets the comment of the record's current move.
+    void SetComment(const std::string& inStr);
+    // Repaints the background, then redraws.
+    void refreshBoard();
+
+    // Shows the position of a plain move text on the rules model without touching the record. The moves
+    // inside "{" ... "}" are numbered.
+    void DrawOutThings(const std::string& Ps);
+
+    // Host buttons: the move cursor, the last-move markers. The view places, shows and hides them.
+    void SetIndicator(platform::gui::Button* theIndi, int i, int j);
+    void SetIndicator_EX(platform::gui::Button* theIndi, int i, int j)
+        requires(V == Variant::Problem);
+    void SetActiveIndicator(platform::gui::Button* theIndi, int i, int j);
+    void SetActiveIndicator1(platform::gui::Button* theIndi, int i, int j)
+        requires(V == Variant::Problem);
+    void ShowIndicator(bool ins);
+
+    // Moves the record by a navigation code (0 stays; -1 top, -2 back, -3 forward, -4 and -5 first and
+    // last move of the line, -6 and -7 ten forward and back) and shows its position, replayed from the
+    // start. Sends "1" once the position is replayed and "99" when a forward step ends on a line's last
+    // move.
+    void GotoStep(int index);
+    // Editing actions at the point under the pointer (MousePos). 1, 2, 3: a Shift, Ctrl or Shift+Ctrl
+    // click on the cursor: enter a recorded move there, else add a setup stone (black, white, the
+    // current move's colour) on the first move of a line.
+    void MouseClick(std::uint8_t method);
+
+    // The click on the move cursor: judged as a problem answer, or a move request on the play board.
+    void IndicatorClick()
+        requires(V == Variant::Problem);
+    void ClickAtCursor()
+        requires(V == Variant::Play);
+    void NextStepTimerTimer()
+        requires(V == Variant::Problem);
+    void ClickLockTimer()
+        requires(V == Variant::Play);
+
+    // Handlers hooked onto the cursor button.
+    void IndicatorMouseDown(platform::gui::MouseButton Button, platform::gui::ShiftStates Shift, platform::gui::PointF at);
+    void IndicatorMouseUp(platform::gui::MouseButton Button, platform::gui::ShiftStates Shift, platform::gui::PointF at);
+
+    // Where the board is drawn: the geometry of the current size, board size and coordinate setting.
+    BoardGeometry boardGeometry() const;
+    // The composed board picture; none before the first redraw.
+    const platform::gui::Bitmap* composedPicture() const { return BackDrawBuffer.get(); }
+    // Where redraws draw; tests put a recording canvas here.
+    void setSceneFactory(SceneFactory factory) { sceneFactory_ = std::move(factory); }
+    platform::gui::ErrorReport& errors() { return errors_; }
+
+    records::TSendOut OnSendOut;
+
+    // The rules model holding the shown position.
+    std::unique_ptr<records::TaliasRealBoard> selfBoard;
+    // Host: the record shown; read and edited, never freed.
+    Record* pu = nullptr;
+    records::TAliasBoardType OriBoardType = records::TAliasBoardType::taBTNothing;
+    // Shown move numbers are the grid's numbers minus this.
+    std::int32_t CountStart = 0;
+    // Playback: marks come from currentGs, the last-move marker from LastStepX and LastStepY.
+    bool isPlaying = false;
+    std::string currentbs;
+    std::string currentGs;
+    std::string currentCs;
+    const std::uint8_t* currentPoints = nullptr;
+    const std::uint8_t* oldPoints = nullptr;
+    records::TRealPoint DownedPoint;
+    records::TDrawingType DrawingType = records::TDrawingType::tdNothing;
+    TShapeClick CurrentShape = TShapeClick::tSNothing;
+    // The point under the pointer: column letter and decimal row ("D16").
+    std::string MousePos;
+    bool MouseIsDown = false;
+    records::TRealPoint MouseRealPos;
+    records::TRealPoint MouseDownPos;
+    // The free-hand stroke being recorded, as fractions of the view's width.
+    std::vector<records::TRealPoint> FSegment;
+    records::TRealPoint rememberPos;
+    bool NowIsDrawing = false;
+    bool addGraphAlpha = false;
+    bool addgraphShape = false;
+    std::int32_t addStonetype = 0;
+    records::TEditType selfEditType = records::TEditType::teNormal;
+    bool NowShowMoveIndicator = true;
+    bool CanClick = true;
+    std::int32_t qipantype = 1;
+    // The program folder, ending in "/".
+    std::string FPrjPath;
+
+protected:
+    // Redraws the whole board picture and shows it.
+    void SelfDraw();
+    // Repaints the background picture from the size, board size, picture number and coordinate setting.
+    void InitBoard();
+    void DrawGraph(platform::gui::Canvas& canvas, const std::string& marks);
+    void DrawMoveNumbers(platform::gui::Canvas& canvas);
+    void DrawNodeDrawings(platform::gui::Canvas& canvas);
+    void DrawVariationLetters(platform::gui::Canvas& canvas);
+    void DrawPlayingGraph(platform::gui::Canvas& canvas);
+    void DrawPendingDrawing(platform::gui::Canvas& canvas);
+    void ApplyStoneStyle(char style);
+    // Places and shows the last-move marker on the current move.
+    void SetCurrentActive();
+    // Lays out one coordinate label of the play variant.
+    void SetLabel(platform::gui::Control& component, int i, bool flag, int j);
+    void createCoordinateLabels();
+
+    // Replay.
+    void PutStone(int x, int y, int color);
+    void PlayStepStr(std::string_view item);
+    // Clears the rules model and plays a path text (the record from its start to the current move).
+    void replay(const std::string& path);
+    std::string GetPositionStr() const;
+    bool FindPosition(const std::string& position, int& index) const;
+    void AddPosition(const std::string& position) { BoardShapeString.push_back(position); }
+    void HandleRulesMessage(std::string& Msg);
+    bool AddSetupStone(int column, int row, int color);
+
+    // Position-image cache: a stored entry for text puts its grid into the rules model.
+    TMemImageNode* FindMemImage(const std::string& text);
+    void StoreMemImage(const std::string& text);
+
+    void send(std::string message);
+    // Stores a capture counter and reports a change as message followed by the value.
+    void setCounter(std::int32_t& counter, int Value, const char* message);
+    std::unique_ptr<records::TaliasRealBoard> newRulesModel(int size);
+    std::unique_ptr<platform::gui::Canvas> beginScene(platform::gui::Bitmap& bitmap);
+    platform::gui::RectF indicatorRect(int x, int y) const;
+    // Places a host button over the board and forgets it should the host destroy it.
+    void adopt(platform::gui::Button& button);
+    void bindCursorHooks(platform::gui::Button& button, bool clickOnly);
+    // What the background was last painted for; a redraw repaints it only when this changed.
+    std::string backgroundKey() const;
+
+    BoardControls& controls_;
+    platform::gui::ErrorReport errors_;
+    SceneFactory sceneFactory_;
+    std::string paintedBackground_;
+    // The board picture of the last background.
+    std::shared_ptr<const platform::gui::Bitmap> boardPicture_;
+    std::vector<platform::gui::Button*> hookedButtons_;
+
+    std::int32_t FBoardSize = 19;
+    std::int32_t FBlackDead = 0;
+    std::int32_t FWhiteDead = 0;
+    bool FWriteCount = false;
+    bool FContinueCount = false;
+    bool FShowCor = true;
+    records::TAliasBoardType FBoardType = records::TAliasBoardType::taBTNULL;
+    std::string FQiziType = "3";
+    std::uint8_t FBoardImgType = 1;
+    float stepSize = 0;
+    std::int32_t NowStepSize = 0;
+    float realwidth = 0;
+    std::int32_t oldWidth = 0;
+    std::int32_t CurX = -1;
+    std::int32_t CurY = -1;
+    std::int32_t LastStepX = 0;
+    std::int32_t LastStepY = 0;
+    std::uint8_t mColor = 1;
+    bool OutArea = false;
+    platform::gui::Button* selfIndicator = nullptr;
+    platform::gui::Button* selfActiveIndicator = nullptr;
+    std::unique_ptr<records::TNewNumericBoard> NewNumericBoard;
+    records::TSqureBoard Board_For_Draw;
+    records::TSqureBoard tmpSqure;
+    bool isshowIndicator = true;
+    std::unique_ptr<platform::gui::Bitmap> BackDrawBuffer;
+    std::unique_ptr<platform::gui::Bitmap> qipanBmp;
+    const platform::gui::Bitmap* BlackStoneBuffer = nullptr;
+    const platform::gui::Bitmap* WhiteStoneBuffer = nullptr;
+    std::string filepath;
+    std::vector<std::string> BoardShapeString;
+    std::int32_t indicatorCount = 0;
+    std::string CurrentWritedStr;
+    std::string OldPuStr;
+    std::vector<std::unique_ptr<TMemImageNode>> AllImages;
+    NamedControls AllStones;
+    NamedControls AllNumerics;
+    NamedControls AllAreas;
+    bool NowShiftClicked = false;
+    std::unique_ptr<records::tZipRecord> qiziFilePackage;
+};
+
+extern template class BoardCore<Variant::Problem>;
+extern template class BoardCore<Variant::Play>;
+
+}  // namespace boardview

@@ -1,0 +1,36 @@
+#pragma once
+// The Go board control that the study screens place on their forms: a Qt widget joined with the board's
+// core (BoardCore.h), whose public operations it offers. A record is only ever handed to a board of its
+// own variant: boardview::fordead::TvgWQBoard shows records::fordead::TAliasQipu (problems),
+// boardview::forplay::TvgWQBoard shows records::forplay::TAliasQipu (play and replay).
+
+#include "boardview/BoardCore.h"
+#include "boardview/BoardWidget.h"
+
+namespace boardview {
+
+template <Variant V>
+class TvgWQBoard final : public BoardWidget, public BoardCore<V> {
+public:
+    explicit TvgWQBoard(QWidget* parent = nullptr)
+        : BoardWidget(parent),
+          BoardCore<V>(static_cast<BoardControls&>(*this))
+    {
+        this->errors().setPoster(platform::gui::eventLoopPoster(this));
+    }
+
+protected:
+    const platform::gui::Bitmap* picture() const override { return this->composedPicture(); }
+    void viewResized() override { this->sizeChanged(); }
+    platform::gui::ErrorReport& errorReport() override { return this->errors(); }
+};
+
+namespace fordead {
+using TvgWQBoard = boardview::TvgWQBoard<Variant::Problem>;
+}  // namespace fordead
+
+namespace forplay {
+using TvgWQBoard = boardview::TvgWQBoard<Variant::Play>;
+}  // namespace forplay
+
+}  // namespace boardview
