@@ -340,6 +340,15 @@ void BoardCore<V>::SetQiBuffer(const Bitmap* WB, const Bitmap* BB)
 }
 
 template <Variant V>
+void BoardCore<V>::LoadFromString(const std::string& inStr)
+{
+    if (!pu || records::trimText(inStr).empty())
+        return;
+    pu->LoadFromString(inStr);
+    GotoStep(-5);
+}
+
+template <Variant V>
 void BoardCore<V>::SetComment(const std::string& inStr)
 {
     if (pu && pu->GetCurrentStep())

@@ -128,6 +128,9 @@ public:
     void SetQiBuffer(const platform::gui::Bitmap* WB, const platform::gui::Bitmap* BB);
     // As SetQiziType; the problem variant redraws nothing.
     void SetQiziAndBoardtype(const std::string& Value);
+    // Loads a record text into the record (nothing for a blank text or without a record) and goes to
+    // the last move of its line. Failures of the loader reach the caller.
+    void LoadFromString(const std::string& inStr);
     // Sets the comment of the record's current move.
     void SetComment(const std::string& inStr);
     // Repaints the background, then redraws.

@@ -438,6 +438,21 @@ TYPED_TEST(EitherVariant, GotoStepReplaysAndReports)
     EXPECT_EQ(this->sent, (std::vector<std::string>{"1", "WHITED 1", "1", "WHITED 1", "1", "99"}));
 }
 
+TYPED_TEST(EitherVariant, LoadFromStringLoadsTheRecordAndGoesToTheEnd)
+{
+    auto& b = this->board();
+    Record<TestFixture::V> record;
+    b.pu = &record;
+    b.LoadFromString("   ");
+    EXPECT_TRUE(record.isOnInit);
+    b.LoadFromString("B[DD];W[QQ];B[QD];\r\n");
+    ASSERT_NE(record.GetCurrentStep(), nullptr);
+    EXPECT_EQ(record.GetCurrentStep()->x, 16);
+    EXPECT_EQ(stoneAt(b, "DD"), 1);
+    EXPECT_EQ(stoneAt(b, "QQ"), 2);
+    EXPECT_EQ(stoneAt(b, "QD"), 1);
+}
+
 TYPED_TEST(EitherVariant, PlayStepStrPlaysMovesAddedStonesAndPasses)
 {
     auto& b = this->board();
