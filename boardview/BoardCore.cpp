@@ -162,7 +162,18 @@ std::unique_ptr<Canvas> BoardCore<V>::beginScene(Bitmap& bitmap)
 template <Variant V>
 void BoardCore<V>::send(std::string message)
 {
-    records::sendOut(OnSendOut, std::move(message));
+    // The host may replace its handler from inside it: the call runs on a copy.
+    if (const records::TSendOut handler = OnSendOut)
+        handler(message);
+}
+
+template <Variant V>
+void BoardCore<V>::setRulesModel(int size)
+{
+    auto model = newRulesModel(size);
+    if (rulesCalls_ > 0 && selfBoard)
+        retiredRules_.push_back(std::move(selfBoard));
+    selfBoard = std::move(model);
 }
 
 // ---- properties ----
@@ -194,7 +205,7 @@ void BoardCore<V>::SetBoardsize(int Value)
                     NewNumericBoard = std::make_unique<records::TNewNumericBoard>(Value);
                 }
                 marker = selfBoard ? "2227" : "2226";
-                selfBoard = newRulesModel(Value);
+                setRulesModel(Value);
                 marker = "2228";
                 marker = "333";
                 Board_For_Draw = emptyGrid(Value);
@@ -225,7 +236,7 @@ void BoardCore<V>::SetBoardsize(int Value)
                 createCoordinateLabels();
             stepSize = realwidth / static_cast<float>(Value + 1);
             NewNumericBoard = std::make_unique<records::TNewNumericBoard>(Value);
-            selfBoard = newRulesModel(Value);
+            setRulesModel(Value);
             Board_For_Draw = emptyGrid(Value);
             const double cell = std::min(controlWidth(), controlHeight()) / static_cast<double>(Value + 1);
             if (selfIndicator)
@@ -709,10 +720,13 @@ template <Variant V>
 void BoardCore<V>::createCoordinateLabels()
 {
     for (int k = 1; k <= FBoardSize; ++k) {
+        // Labels reach over the first line's edge; the pointer there is the board's.
         Control& column = controls_.createOwnedButton(records::CorNumToStr(k));
+        column.setHitTest(false);
         SetLabel(column, k, false, 0);
         column.setName("label_" + std::to_string(k) + "_0");
         Control& row = controls_.createOwnedButton(std::to_string(k));
+        row.setHitTest(false);
         SetLabel(row, 0, true, k);
         row.setName("label_0_" + std::to_string(k));
     }
@@ -825,6 +839,8 @@ void BoardCore<V>::SetActiveIndicator(Button* theIndi, int i, int j)
         if (!theIndi)
             return;
         adopt(*theIndi);
+        // The marker sits on a stone; clicks on that point belong to the board.
+        theIndi->setHitTest(false);
         const int x = isPlaying ? LastStepX : i;
         const int y = isPlaying ? LastStepY : j;
         const BoardGeometry g = boardGeometry();
@@ -847,6 +863,7 @@ void BoardCore<V>::SetActiveIndicator1(Button* theIndi, int i, int j)
             if (!theIndi)
                 return;
             adopt(*theIndi);
+            theIndi->setHitTest(false);
             const BoardGeometry g = boardGeometry();
             const double cell = g.cell;
             if (g.layout == GridLayout::Margin)
@@ -917,35 +934,6 @@ void BoardCore<V>::ShowIndicator(bool ins)
 }
 
 template <Variant V>
-void BoardCore<V>::IndicatorMouseDown(platform::gui::MouseButton, platform::gui::ShiftStates Shift, platform::gui::PointF)
-{
-    using namespace platform::gui;
-    NowShiftClicked = Shift == (ssShift | ssLeft) || Shift == (ssCtrl | ssLeft) || Shift == (ssShift | ssCtrl | ssLeft);
-}
-
-template <Variant V>
-void BoardCore<V>::IndicatorMouseUp(platform::gui::MouseButton, platform::gui::ShiftStates Shift, platform::gui::PointF)
-{
-    using namespace platform::gui;
-    std::uint8_t method = 0;
-    if (Shift == ssShift)
-        method = 1;
-    else if (Shift == ssCtrl)
-        method = 2;
-    else if (Shift == (ssShift | ssCtrl))
-        method = 3;
-    if (method == 0) {
-        NowShiftClicked = false;
-        return;
-    }
-    NowShiftClicked = true;
-    if (!pu || pu->GetTotalSteps() < 2)
-        MouseClick(method);
-    else
-        send("invalidxing");
-}
-
-template <Variant V>
 void BoardCore<V>::IndicatorClick()
     requires(V == Variant::Problem)
 {
@@ -968,13 +956,6 @@ void BoardCore<V>::NextStepTimerTimer()
             reply();
         }
     }
-}
-
-template <Variant V>
-void BoardCore<V>::ClickLockTimer()
-    requires(V == Variant::Play)
-{
-    CanClick = true;
 }
 
 // ---- positions ----
@@ -1081,187 +1062,6 @@ void BoardCore<V>::StoreMemImage(const std::string& text)
     auto entry = std::make_unique<TMemImageNode>();
     entry->makeNode(text, FBoardSize, grid);
     AllImages.push_back(std::move(entry));
-}
-
-template <Variant V>
-void BoardCore<V>::PutStone(int x, int y, int color)
-{
-    if (y >= records::TaliasRealBoard::kPassRow && y <= records::TaliasRealBoard::kMarkerRowV)
-        selfBoard->inStep(x, y, color, 1);
-    else if (x != 0 || y != 0)
-        selfBoard->inStep(x - 1, y - 1, color, 1);
-}
-
-template <Variant V>
-void BoardCore<V>::PlayStepStr(std::string_view item)
-{
-    if (item.size() < 4)
-        return;
-    const int color = item[0] == 'B' ? 1 : item[0] == 'W' ? 2 : 0;
-    int x = 0;
-    int y = 0;
-    const char third = item[2];
-    if (third == 'W') {
-        y = records::TaliasRealBoard::kPassRow;
-    } else if (third == 'Z') {
-        y = records::TaliasRealBoard::kHandicapRow;
-        x = records::parseDecimal(item.substr(3, 1));
-    } else if (third == 'V' && FBoardSize < records::kMaxBoardSize) {
-        // Column V exists only on a board of 21 lines; elsewhere it is the legacy marker.
-        y = records::TaliasRealBoard::kMarkerRowV;
-    } else if (third == 'X') {
-        y = records::TaliasRealBoard::kMarkerRowX;
-    } else {
-        x = records::CorStrToNum(third);
-        y = records::CorStrToNum(item[3]);
-        if (isPlaying) {
-            LastStepX = x;
-            LastStepY = y;
-        }
-    }
-    PutStone(x, y, color);
-    selfBoard->CurrentColor = static_cast<std::uint8_t>(color == 1 ? 2 : color == 2 ? 1 : 0);
-    std::string_view rest = item.substr(4);
-    if (rest.empty() || rest.front() == ']')
-        return;
-    rest = rest.substr(0, rest.find(']'));
-    for (std::size_t k = 0; k + 3 <= rest.size(); k += 3)
-        PutStone(records::CorStrToNum(rest[k + 1]), records::CorStrToNum(rest[k + 2]), rest[k] == 'B' ? 1 : 2);
-}
-
-template <Variant V>
-void BoardCore<V>::replay(const std::string& path)
-{
-    selfBoard->clear();
-    records::StepItemCutter cutter(path);
-    for (std::string_view item = cutter.next(); !item.empty(); item = cutter.next())
-        PlayStepStr(item);
-}
-
-template <Variant V>
-std::string BoardCore<V>::GetPositionStr() const
-{
-    records::TSqureBoard grid;
-    selfBoard->CopyBoardOut(grid);
-    std::string position;
-    position.reserve(static_cast<std::size_t>(FBoardSize * FBoardSize));
-    for (const auto& row : grid)
-        for (std::uint8_t point : row)
-            position.push_back(static_cast<char>('0' + point));
-    return position;
-}
-
-template <Variant V>
-bool BoardCore<V>::FindPosition(const std::string& position, int& index) const
-{
-    for (std::size_t i = 0; i < BoardShapeString.size(); ++i) {
-        if (BoardShapeString[i] == position) {
-            index = static_cast<int>(i) + 1;
-            return true;
-        }
-    }
-    return false;
-}
-
-template <Variant V>
-void BoardCore<V>::HandleRulesMessage(std::string& Msg)
-{
-    if (Msg.starts_with("22 ")) {
-        const std::string_view rest = records::trimText(std::string_view(Msg).substr(Msg.find(' ') + 1));
-        int count = 0;
-        try {
-            count = rest.empty() ? 0 : records::parseDecimal(records::trimText(rest.substr(1)));
-        } catch (const records::ConversionError&) {
-            count = 0;
-        }
-        if (!rest.empty() && rest.front() == 'W')
-            SetWhiteDead(FWhiteDead + count);
-        else
-            SetBlackDead(FBlackDead + count);
-        Msg.clear();
-    } else if (Msg == "6") {
-        int index = 0;
-        Msg = FindPosition(GetPositionStr(), index) ? "OK " + std::to_string(index) : std::string();
-    }
-}
-
-template <Variant V>
-bool BoardCore<V>::AddSetupStone(int column, int row, int color)
-{
-    if (column < 0 || row < 0 || column >= FBoardSize || row >= FBoardSize)
-        return false;
-    selfBoard->CopyBoardOut(Board_For_Draw);
-    PutStone(column + 1, row + 1, color);
-    if (pu)
-        pu->AddCurrentShape(column + 1, row + 1, color);
-    SelfDraw();
-    return true;
-}
-
-template <Variant V>
-void BoardCore<V>::GotoStep(int index)
-{
-    FBlackDead = 0;
-    FWhiteDead = 0;
-    if (!pu)
-        return;
-    const bool wasOnInit = pu->isOnInit;
-    pu->GotoStep(index);
-    if (wasOnInit && pu->isOnInit) {
-        if (selfBoard->isCleared) {
-            NewNumericBoard->writeToCurrent(pu->GetCurrentStep(), 0);
-            SelfDraw();
-        }
-    } else if (pu->isOnInit) {
-        selfBoard->clear();
-        NewNumericBoard->writeToCurrent(pu->GetCurrentStep(), 0);
-        SelfDraw();
-        send("1");
-    } else {
-        const std::string path = pu->GetToCurrent(true);
-        if (path.empty())
-            return;
-        replay(path);
-        if (FContinueCount)
-            NewNumericBoard->writeFromString(path);
-        else
-            NewNumericBoard->writeToCurrent(pu->GetCurrentStep(), 0);
-        send("1");
-        if (!pu)
-            return;
-        SelfDraw();
-        if constexpr (kProblem)
-            controls_.layer(BoardLayer::Numeric).bringToFront();
-    }
-    if (index == -3 && pu && pu->CurrentStep && !pu->CurrentStep->nextNode())
-        send("99");
-}
-
-template <Variant V>
-void BoardCore<V>::MouseClick(std::uint8_t method)
-{
-    if (!pu || MousePos.empty() || method < 1 || method > 3)
-        return;
-    const int column = records::CorStrToNum(MousePos[0]);
-    int row = 0;
-    try {
-        row = records::parseDecimal(std::string_view(MousePos).substr(1));
-    } catch (const records::ConversionError&) {
-        return;
-    }
-    Node* current = pu->GetCurrentStep();
-    if (current) {
-        if (Node* found = current->CheckNode(MousePos)) {
-            pu->SetCurrentStep(found);
-            GotoStep(0);
-            SelfDraw();
-            send("1");
-            return;
-        }
-    }
-    if (current && !current->preNode() && column >= 1 && row >= 1 &&
-        selfBoard->stoneAt(column - 1, row - 1) == 0)
-        AddSetupStone(column - 1, row - 1, method == 3 ? current->GetColor() : method);
 }
 
 template class BoardCore<Variant::Problem>;

@@ -149,15 +149,63 @@ public:
         requires(V == Variant::Problem);
     void ShowIndicator(bool ins);
 
+    // Play and replay. Every message goes out synchronously and the host may call back into the view
+    // from its handler.
+
     // Moves the record by a navigation code (0 stays; -1 top, -2 back, -3 forward, -4 and -5 first and
     // last move of the line, -6 and -7 ten forward and back) and shows its position, replayed from the
-    // start. Sends "1" once the position is replayed and "99" when a forward step ends on a line's last
-    // move.
+    // start. Sends "1" once the position is replayed (before the redraw; after it when the record came
+    // to its setup position) and "99" when a forward step ends on a line's last move. Nothing is sent
+    // for a record without moves.
     void GotoStep(int index);
+    // A move from the host, "B[" or "W[" with a point (two coordinate letters, "WW" a pass) and "]",
+    // enters the record at its cursor (at the end of the line, or as a new variation) and is shown.
+    // A point off the board is refused. Positions reached are kept for the repetition answer.
+    void ReceiveStep(const std::string& inStr);
+    // Takes back the record's current move when it ends its line, with its entry of the position
+    // history, and shows the position before it.
+    void Undo();
+    // Empties the record, the position, the move numbers and the position history, and redraws.
+    void Clear();
+    // Clears the move numbers only, and redraws.
+    void AliasClear();
+    // The record's main line as a line text; empty without a record.
+    std::string SaveToString();
+    // The colour to move: 1 black, 2 white.
+    int GetCurrentColor() const;
+    // Shows the current move's marks anew (after the host changed them) above the stones.
+    void DrawGraph_Ex();
+    // Shows the move numbers anew above the stones.
+    void repaintCount()
+        requires(V == Variant::Play);
+
+    // Input. Positions are in pixels of the view; the point under the pointer follows the layout shown.
+
+    // A button went down: starts a press at the last pointer position (a drag of the drawing tools).
+    void MouseDown(platform::gui::MouseButton Button, platform::gui::ShiftStates Shift, float X, float Y);
+    // The pointer moved: follows it with the move cursor, keeps MousePos, records drags.
+    void MouseMove(platform::gui::ShiftStates Shift, float X, float Y);
+    // A button came up: the active tool acts at the point, or the cursor is clicked; another button
+    // than the left asks the host to delete the mark under the pointer ("deletegraph ").
+    void MouseUp(platform::gui::MouseButton Button, platform::gui::ShiftStates Shift, float X, float Y);
+    // A tap at location: moves the cursor button onto the tapped point without clicking. True when the
+    // tap picked a point.
+    bool DoGesture(platform::gui::PointF location);
     // Editing actions at the point under the pointer (MousePos). 1, 2, 3: a Shift, Ctrl or Shift+Ctrl
     // click on the cursor: enter a recorded move there, else add a setup stone (black, white, the
-    // current move's colour) on the first move of a line.
+    // current move's colour) on the first move of a line. 4: a letter mark; 5 to 10: a shape mark
+    // (circle, triangle, cross, diagonal cross, square, star); 11 to 14: store the drawing just made
+    // (line, circle, rectangle, free hand).
     void MouseClick(std::uint8_t method);
+    // The two letters of the point under the pointer when the current move has a mark there, else empty.
+    std::string CheckIfHasGraph() const;
+    // Deletes the current move's mark at a point (two letters), or all its marks with "allgraph", and
+    // locks clicks (the play variant for 500 ms, the problem variant until the host sets CanClick). The
+    // host redraws with DrawGraph_Ex.
+    void DeleteGraphOnCor(const std::string& inCor);
+    // The letter of the next letter mark: the one after the last letter written in marks, "a" after
+    // "z" or when there is none.
+    static char NextGraphLetter(std::string_view marks);
 
     // The click on the move cursor: judged as a problem answer, or a move request on the play board.
     void IndicatorClick()
@@ -238,15 +286,37 @@ protected:
     void createCoordinateLabels();
 
     // Replay.
+    // Plays one point (column and row from 1; rows 250 to 253 are passes, handicaps and markers) on the
+    // rules model. A point off the board plays nothing.
     void PutStone(int x, int y, int color);
     void PlayStepStr(std::string_view item);
     // Clears the rules model and plays a path text (the record from its start to the current move).
     void replay(const std::string& path);
+    // Numbers the moves of the shown path as the numbering mode says.
+    void numberPath(const std::string& path);
+    // The problem variant keeps the move numbers above the marks after a replay.
+    void raiseNumbers();
     std::string GetPositionStr() const;
     bool FindPosition(const std::string& position, int& index) const;
     void AddPosition(const std::string& position) { BoardShapeString.push_back(position); }
+    // Adds the shown position to the history; a pass or a handicap placement, which changes no position
+    // that could recur, adds an entry that matches no position, so taking it back takes back its own.
+    void recordPosition(std::string_view item);
     void HandleRulesMessage(std::string& Msg);
     bool AddSetupStone(int column, int row, int color);
+    // Replaces the rules model by an empty one of size lines. One whose operation is still running (a
+    // host changed the size from a message the model raised) is kept until that operation returns.
+    void setRulesModel(int size);
+
+    // Input.
+    // The point (column, row from 1) the pointer at (X, Y) picks; false when it picks none.
+    bool pointAt(float X, float Y, int& column, int& row) const;
+    // Places the move cursor centred on a point.
+    void placeCursor(platform::gui::Button& cursor, int column, int row);
+    // The counting click of a left release in counting mode.
+    void countingClick(float X, float Y);
+    // MousePos as column and row; false when it names no point.
+    bool mousePoint(int& column, int& row) const;
 
     // Position-image cache: a stored entry for text puts its grid into the rules model.
     TMemImageNode* FindMemImage(const std::string& text);
@@ -312,6 +382,9 @@ protected:
     NamedControls AllAreas;
     bool NowShiftClicked = false;
     std::unique_ptr<records::tZipRecord> qiziFilePackage;
+    // Rules-model operations running; models replaced meanwhile wait in retiredRules_.
+    int rulesCalls_ = 0;
+    std::vector<std::unique_ptr<records::TaliasRealBoard>> retiredRules_;
 };
 
 extern template class BoardCore<Variant::Problem>;

@@ -1,6 +1,38 @@
 #include "boardview/BoardGeometry.h"
 
+#include <cmath>
+
 namespace boardview {
+
+namespace {
+
+// k when it is a line of a board of size lines, else 0.
+int lineOrNone(double k, int size)
+{
+    return k >= 1 && k <= size ? static_cast<int>(k) : 0;
+}
+
+}  // namespace
+
+int BoardGeometry::lineAt(double pos) const
+{
+    if (!(cell > 0) || !std::isfinite(pos))
+        return 0;
+    const double q = pos / cell;
+    if (layout == GridLayout::Margin) {
+        const double k = std::floor(q + 0.5);
+        return std::fabs(q - k) < 0.5 ? lineOrNone(k, size) : 0;
+    }
+    return q < 0 ? (size >= 1 ? 1 : 0) : lineOrNone(std::floor(q) + 1, size);
+}
+
+int BoardGeometry::windowAt(double pos) const
+{
+    if (!(cell > 0) || !std::isfinite(pos))
+        return 0;
+    const double q = pos / cell;
+    return lineOrNone(layout == GridLayout::Margin ? std::floor(q + 0.5) : std::floor(q) + 1, size);
+}
 
 std::vector<std::pair<int, int>> starPoints(int size)
 {

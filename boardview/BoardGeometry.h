@@ -39,6 +39,14 @@ struct BoardGeometry {
     // Centre of the column (from 1) along x; rows use the same rule along y.
     double point(int line) const { return layout == GridLayout::Margin ? line * cell : (line - 1) * cell + cell / 2; }
     bool onBoard(int column, int row) const { return column >= 1 && row >= 1 && column <= size && row <= size; }
+
+    // The line (from 1) that a pointer position along one axis picks, 0 for none. With the margin layout
+    // a line is picked by a position less than half a cell from it; without it by a position in its
+    // cell, and a position before the first cell picks line 1.
+    int lineAt(double pos) const;
+    // The line whose window holds the position, 0 for none: the half-open cell around the line with the
+    // margin layout, the line's own cell without it.
+    int windowAt(double pos) const;
 };
 
 // The star points of a board size as (column, row) from 1; none for sizes without them.

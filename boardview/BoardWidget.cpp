@@ -1,7 +1,11 @@
 #include "boardview/BoardWidget.h"
 
+#include <QGestureEvent>
 #include <QPainter>
 #include <QResizeEvent>
+#include <QTapGesture>
+
+#include "platform/gui/QtMouse.h"
 
 namespace boardview {
 
@@ -15,6 +19,10 @@ BoardWidget::BoardWidget(QWidget* parent) : QWidget(parent)
         layers_[i]->setName(names[i]);
         layers_[i]->setBounds({0, 0, static_cast<float>(width()), static_cast<float>(height())});
     }
+    // The move cursor follows the pointer with no button held; taps move it on touch screens.
+    setMouseTracking(true);
+    setAttribute(Qt::WA_AcceptTouchEvents);
+    grabGesture(Qt::TapGesture);
 }
 
 BoardWidget::~BoardWidget()
@@ -117,6 +125,45 @@ void BoardWidget::paintEvent(QPaintEvent*)
             painter.drawImage(QPoint(0, 0), composed->image());
         else
             painter.drawImage(rect(), composed->image());
+    });
+}
+
+bool BoardWidget::event(QEvent* event)
+{
+    if (event->type() != QEvent::Gesture)
+        return QWidget::event(event);
+    auto* gestures = static_cast<QGestureEvent*>(event);
+    auto* tap = static_cast<QTapGesture*>(gestures->gesture(Qt::TapGesture));
+    if (!tap || tap->state() != Qt::GestureFinished)
+        return QWidget::event(event);
+    bool handled = false;
+    errorReport().guard("Error in DoGesture", [&] {
+        const QPointF at = tap->hasHotSpot() ? QPointF(mapFromGlobal(tap->hotSpot())) : tap->position();
+        handled = tapped({static_cast<float>(at.x()), static_cast<float>(at.y())});
+    });
+    gestures->setAccepted(tap, handled);
+    return true;
+}
+
+void BoardWidget::mousePressEvent(QMouseEvent* event)
+{
+    errorReport().guard("Error in MouseDown", [&] {
+        pointerDown(platform::gui::mouseButtonOf(*event), platform::gui::shiftStateOf(*event),
+                    platform::gui::positionOf(*event));
+    });
+}
+
+void BoardWidget::mouseMoveEvent(QMouseEvent* event)
+{
+    errorReport().guard("Error in MouseMove",
+                        [&] { pointerMoved(platform::gui::shiftStateOf(*event), platform::gui::positionOf(*event)); });
+}
+
+void BoardWidget::mouseReleaseEvent(QMouseEvent* event)
+{
+    errorReport().guard("Error in MouseUp", [&] {
+        pointerUp(platform::gui::mouseButtonOf(*event), platform::gui::shiftStateOf(*event),
+                  platform::gui::positionOf(*event));
     });
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The Qt side of the board control: the widget that shows the composed board picture, holds the three
-// child layers and the controls the board creates, places the host's buttons over itself and keeps
-// every exception inside its event handlers. TvgWQBoard.h joins it with the board's core.
+// child layers and the controls the board creates, places the host's buttons over itself, follows the
+// pointer (mouse tracking on), passes presses, releases and taps to the board, and keeps every
+// exception inside its event handlers. TvgWQBoard.h joins it with the board's core.
 
 #include <QPointer>
 #include <QWidget>
@@ -34,14 +35,24 @@ public:
     void repaintBoard() override;
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
     // The composed picture to show; none before the first redraw.
     virtual const platform::gui::Bitmap* picture() const = 0;
     // Lays the board out for the new size.
     virtual void viewResized() = 0;
     virtual platform::gui::ErrorReport& errorReport() = 0;
+    // Pointer input in the board's terms, positions in the widget's pixels.
+    virtual void pointerDown(platform::gui::MouseButton button, platform::gui::ShiftStates shift, platform::gui::PointF at) = 0;
+    virtual void pointerMoved(platform::gui::ShiftStates shift, platform::gui::PointF at) = 0;
+    virtual void pointerUp(platform::gui::MouseButton button, platform::gui::ShiftStates shift, platform::gui::PointF at) = 0;
+    // A tap at a position; true when the board took it.
+    virtual bool tapped(platform::gui::PointF at) = 0;
 
 private:
     struct Adopted {

@@ -23,6 +23,19 @@ protected:
     const platform::gui::Bitmap* picture() const override { return this->composedPicture(); }
     void viewResized() override { this->sizeChanged(); }
     platform::gui::ErrorReport& errorReport() override { return this->errors(); }
+    void pointerDown(platform::gui::MouseButton button, platform::gui::ShiftStates shift, platform::gui::PointF at) override
+    {
+        this->MouseDown(button, shift, at.x, at.y);
+    }
+    void pointerMoved(platform::gui::ShiftStates shift, platform::gui::PointF at) override
+    {
+        this->MouseMove(shift, at.x, at.y);
+    }
+    void pointerUp(platform::gui::MouseButton button, platform::gui::ShiftStates shift, platform::gui::PointF at) override
+    {
+        this->MouseUp(button, shift, at.x, at.y);
+    }
+    bool tapped(platform::gui::PointF at) override { return this->DoGesture(at); }
 };
 
 namespace fordead {

@@ -38,6 +38,9 @@ public:
     virtual void setVisible(bool visible) = 0;
     // Puts the control above its siblings.
     virtual void bringToFront() = 0;
+    // Whether the control takes mouse events; one that does not lets them through to what lies below.
+    virtual bool hitTest() const = 0;
+    virtual void setHitTest(bool takesMouse) = 0;
     virtual void repaint() = 0;
 
     // Gives the control the look of the named style; a style the style book lacks shows nothing.

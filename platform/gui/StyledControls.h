@@ -53,6 +53,8 @@ public:
             Base::setVisible(visible);
     }
     void bringToFront() override { this->raise(); }
+    bool hitTest() const override { return !this->testAttribute(Qt::WA_TransparentForMouseEvents); }
+    void setHitTest(bool takesMouse) override { this->setAttribute(Qt::WA_TransparentForMouseEvents, !takesMouse); }
     void repaint() override { this->update(); }
 
     std::string styleLookup() const override { return style_; }

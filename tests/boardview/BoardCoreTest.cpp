@@ -16,19 +16,6 @@ using boardview::BoardLayer;
 using platform::gui::RectF;
 using records::TAliasBoardType;
 
-template <Variant V>
-using Record = records::BasicAliasQipu<V>;
-
-// A record parsed from a move text, its cursor on the last move of the main line.
-template <Variant V>
-std::unique_ptr<Record<V>> recordOf(std::string_view text)
-{
-    auto record = std::make_unique<Record<V>>();
-    record->CurrentStep = record->ParseContent(text);
-    record->isOnInit = record->CurrentStep == nullptr;
-    return record;
-}
-
 // A square of the given side with its corner at (left, top).
 void expectRect(const RectF& actual, double left, double top, double side)
 {
@@ -38,25 +25,8 @@ void expectRect(const RectF& actual, double left, double top, double side)
     EXPECT_NEAR(actual.height(), side, 1e-3);
 }
 
-template <Variant V>
-int stoneAt(const TestBoard<V>& board, const char* point)
-{
-    return board.selfBoard->stoneAt(records::CorStrToNum(point[0]) - 1, records::CorStrToNum(point[1]) - 1);
-}
-
 template <typename Tag>
-class EitherVariant : public ::testing::Test {
-public:
-    static constexpr Variant V = Tag::value;
-    Harness<V> h;
-    std::vector<std::string> sent;
-    testsupport::MessageRecorder messages;
-    TestBoard<V>& board() { return *h.board; }
-    void listen()
-    {
-        board().OnSendOut = [this](std::string& msg) { sent.push_back(msg); };
-    }
-};
+class EitherVariant : public BoardTest<Tag> {};
 
 TYPED_TEST_SUITE(EitherVariant, BothVariants, VariantNames);
 

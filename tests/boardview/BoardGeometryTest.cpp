@@ -75,6 +75,41 @@ INSTANTIATE_TEST_SUITE_P(
                       StarCase{19, {{4, 4}, {4, 10}, {4, 16}, {10, 4}, {10, 10}, {10, 16}, {16, 4}, {16, 10}, {16, 16}}}),
     [](const auto& info) { return "Size" + std::to_string(info.param.size); });
 
+TEST(HitTesting, PositionsPickLinesAndWindows)
+{
+    struct Case {
+        GridLayout layout;
+        double pos;
+        int line;
+        int window;
+    };
+    // Side 400, 19 lines: cell 20 with the margin, 400 / 19 without.
+    const double plain = 400.0 / 19;
+    const Case cases[] = {
+        {GridLayout::Margin, 29, 1, 1},
+        {GridLayout::Margin, 31, 2, 2},
+        {GridLayout::Margin, 395, 0, 0},
+        // Half a cell from a line is outside its reach but the start of its window.
+        {GridLayout::Margin, 10, 0, 1},
+        {GridLayout::Margin, 30, 0, 2},
+        {GridLayout::Margin, 389.9, 19, 19},
+        {GridLayout::Margin, -5, 0, 0},
+        // Without the margin a position left of the board still picks the first line, but no window.
+        {GridLayout::NoMargin, -3, 1, 0},
+        {GridLayout::NoMargin, 0, 1, 1},
+        {GridLayout::NoMargin, plain - 0.01, 1, 1},
+        {GridLayout::NoMargin, plain, 2, 2},
+        {GridLayout::NoMargin, 399, 19, 19},
+        {GridLayout::NoMargin, 400, 0, 0},
+    };
+    for (const Case& c : cases) {
+        const BoardGeometry g = BoardGeometry::of(400, 400, 19, c.layout);
+        EXPECT_EQ(g.lineAt(c.pos), c.line) << c.pos;
+        EXPECT_EQ(g.windowAt(c.pos), c.window) << c.pos;
+    }
+    EXPECT_EQ(BoardGeometry::of(0, 0, 19, GridLayout::Margin).lineAt(5), 0);
+}
+
 TEST(Rounding, HalvesGoToTheEvenNeighbour)
 {
     const std::pair<double, double> cases[] = {{0.5, 0}, {1.5, 2}, {2.5, 2}, {3.5, 4}, {-0.5, 0}, {-1.5, -2},

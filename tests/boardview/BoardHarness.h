@@ -9,12 +9,16 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <type_traits>
+#include <vector>
 
 #include "boardview/BoardCore.h"
 #include "platform/core/ProgramFolder.h"
 #include "platform/gui/PainterCanvas.h"
+#include "records/MoveText.h"
 #include "tests/boardview/FakeControls.h"
+#include "tests/support/MessageRecorder.h"
 #include "tests/support/QtApplication.h"
 #include "tests/support/RecordingCanvas.h"
 
@@ -57,6 +61,9 @@ public:
     using BoardCore<V>::indicatorCount;
     using BoardCore<V>::NowShiftClicked;
     using BoardCore<V>::qiziFilePackage;
+    using BoardCore<V>::PutStone;
+    using BoardCore<V>::BoardShapeString;
+    using BoardCore<V>::selfIndicator;
 };
 
 // A disc of the colour on a transparent square.
@@ -113,6 +120,44 @@ struct Harness {
     platform::gui::Bitmap black = stonePicture(QColor(20, 20, 20));
     platform::gui::Bitmap white = stonePicture(QColor(240, 240, 240));
     std::unique_ptr<TestBoard<V>> board;
+};
+
+template <Variant V>
+using Record = records::BasicAliasQipu<V>;
+
+// A record parsed from a move text, its cursor on the last move of the main line.
+template <Variant V>
+std::unique_ptr<Record<V>> recordOf(std::string_view text)
+{
+    auto record = std::make_unique<Record<V>>();
+    record->CurrentStep = record->ParseContent(text);
+    record->isOnInit = record->CurrentStep == nullptr;
+    return record;
+}
+
+// The stone at a point given by two coordinate letters: 0 empty, 1 black, 2 white.
+template <Variant V>
+int stoneAt(const TestBoard<V>& board, const char* point)
+{
+    return board.selfBoard->stoneAt(records::CorStrToNum(point[0]) - 1, records::CorStrToNum(point[1]) - 1);
+}
+
+// A typed fixture over both variants: a board on fake controls, the messages it sends, the message
+// boxes it shows.
+template <typename Tag>
+class BoardTest : public ::testing::Test {
+public:
+    static constexpr Variant V = Tag::value;
+    // A host button for the move cursor; it outlives the board.
+    FakeControl cursor;
+    Harness<V> h;
+    std::vector<std::string> sent;
+    testsupport::MessageRecorder messages;
+    TestBoard<V>& board() { return *h.board; }
+    void listen()
+    {
+        board().OnSendOut = [this](std::string& msg) { sent.push_back(msg); };
+    }
 };
 
 struct VariantNames {

@@ -32,6 +32,8 @@ public:
     bool isVisible() const override { return visible_; }
     void setVisible(bool visible) override { visible_ = visible; }
     void bringToFront() override { front = stacking_ ? ++*stacking_ : front + 1; }
+    bool hitTest() const override { return hitTest_; }
+    void setHitTest(bool takesMouse) override { hitTest_ = takesMouse; }
     void repaint() override { ++repaints; }
     std::string styleLookup() const override { return style_; }
     void setStyleLookup(const std::string& style) override
@@ -59,6 +61,7 @@ private:
     std::string name_;
     RectF bounds_;
     bool visible_ = true;
+    bool hitTest_ = true;
     std::string style_;
     std::string text_;
     std::unique_ptr<FakeControl> showText_;
