@@ -12,36 +12,13 @@
 #include "platform/core/MessageHook.h"
 #include "platform/core/ProgramFolder.h"
 #include "records/MoveText.h"
+#include "fuzz/NullCanvas.h"
 #include "tests/boardview/FakeControls.h"
 
 namespace {
 
 using namespace platform::gui;
-
-class NullCanvas final : public Canvas {
-public:
-    void clear() override {}
-    void DrawBitmap(const Bitmap&, const RectF&, const RectF& target, float) override { check(target); }
-    void FillRect(const RectF& rect, float) override { check(rect); }
-    void DrawRect(const RectF&, float) override {}
-    void DrawLine(PointF, PointF, float) override {}
-    void DrawEllipse(const RectF&, float) override {}
-    void FillEllipse(const RectF& rect, float) override { check(rect); }
-    void DrawPath(const PathData&, float) override {}
-    void FillPath(const PathData&, float) override {}
-    void FillText(const RectF& rect, const std::string&, bool, float, TextAlign, TextAlign) override { check(rect); }
-    float TextWidth(const std::string& text) override { return font.size * 0.6f * static_cast<float>(text.size()); }
-    float TextHeight(const std::string&) override { return font.size * 1.2f; }
-
-private:
-    // Stones, marks, letters and numbers lie on the view or in the margin around it; teaching drawings
-    // go where their points say.
-    static void check(const RectF& rect)
-    {
-        if (!(rect.left >= -64 && rect.top >= -64 && rect.right <= 400 && rect.bottom <= 400))
-            __builtin_trap();
-    }
-};
+using fuzzsupport::NullCanvas;
 
 template <records::Variant V>
 void show(int size, float width, const std::vector<std::string>& field)

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -172,6 +173,38 @@ void boardViewSeeds(const std::filesystem::path& dir)
                                          ""}));
 }
 
+// Board size - 1, host habits, then operations of four bytes: kind, a, b, c (see BoardInputFuzz.cpp).
+void boardInputSeeds(const std::filesystem::path& dir)
+{
+    struct Op {
+        std::uint8_t kind, a, b, c;
+    };
+    const auto seed = [](int sizeLess1, int habits, std::initializer_list<Op> ops) {
+        std::string bytes = {static_cast<char>(sizeLess1), static_cast<char>(habits)};
+        for (const Op& op : ops)
+            bytes += std::string{static_cast<char>(op.kind), static_cast<char>(op.a), static_cast<char>(op.b),
+                                 static_cast<char>(op.c)};
+        return bytes;
+    };
+    // Points of the move texts: index 3 is D, 15 is Q (see the letter table of the target).
+    writeSeed(dir, "moves", seed(18, 0x1F, {{0, 3, 3, 0}, {0, 15, 15, 1}, {0, 3, 15, 0}, {1, 4, 0, 0}, {0, 15, 3, 1},
+                                            {1, 3, 0, 0}, {2, 0, 0, 0}, {1, 5, 0, 0}, {0, 22, 22, 1}, {0, 20, 20, 0}}));
+    // A capture, answered by a size change.
+    writeSeed(dir, "capture", seed(18, 0x04, {{0, 4, 4, 1}, {0, 4, 3, 0}, {0, 0, 0, 1}, {0, 3, 4, 0}, {0, 0, 1, 1},
+                                              {0, 5, 4, 0}, {0, 0, 2, 1}, {0, 4, 5, 0}, {1, 4, 0, 0}, {1, 5, 0, 0}}));
+    // Tools: a letter mark, a shape, a dragged line, a free-hand stroke, a deleted mark.
+    writeSeed(dir, "tools", seed(18, 0x08, {{0, 3, 3, 0}, {7, 0, 0, 2}, {3, 80, 80, 0}, {4, 80, 80, 0},
+                                            {5, 80, 80, 0}, {7, 0, 2, 4}, {3, 100, 80, 0}, {5, 100, 80, 0},
+                                            {7, 1, 0, 1}, {3, 60, 60, 0}, {4, 60, 60, 0}, {3, 120, 90, 0},
+                                            {5, 121, 91, 0}, {7, 4, 0, 1}, {3, 40, 40, 0}, {4, 40, 40, 0},
+                                            {3, 60, 45, 0}, {3, 80, 50, 0}, {3, 100, 70, 0}, {5, 100, 70, 0},
+                                            {3, 80, 80, 0}, {5, 80, 80, 1}, {12, 0, 0, 0}, {9, 3, 3, 0}}));
+    // Shift clicks on the cursor, taps, counting, a small board.
+    writeSeed(dir, "small", seed(8, 0x03, {{0, 2, 2, 0}, {3, 60, 60, 0}, {8, 0, 0, 4}, {8, 0, 0, 16}, {6, 90, 90, 0},
+                                           {15, 0, 0, 1}, {5, 60, 60, 0}, {5, 70, 60, 0}, {11, 21, 0, 0},
+                                           {0, 20, 20, 0}, {10, 0, 0, 3}, {14, 0, 0, 1}}));
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -189,5 +222,6 @@ int main(int argc, char** argv)
     recordTextSeeds(out / "fuzz_load_record_text");
     sgfSeeds(out / "fuzz_import_sgf");
     boardViewSeeds(out / "fuzz_board_view");
+    boardInputSeeds(out / "fuzz_board_input");
     return 0;
 }
