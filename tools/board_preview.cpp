@@ -1,10 +1,14 @@
 // board_preview OUTDIR [ASSETDIR]: draws a board of each variant with stones, move numbers, marks, a
 // teaching drawing and the marker buttons, offscreen, into OUTDIR/problem.png and OUTDIR/play.png, for
-// a look at the artwork and the layout.
+// a look at the artwork and the layout; and, into OUTDIR/input.png, a play board edited by mouse events
+// as a student's clicks and drags would send them.
 #include <QApplication>
+#include <QMouseEvent>
 
 #include <cstdio>
 #include <filesystem>
+#include <initializer_list>
+#include <string>
 #include <memory>
 #include <utility>
 
@@ -56,6 +60,97 @@ void decorate(Record& record)
     record.CurrentStep->SelectDrawing({1, -1});
 }
 
+// Sends a mouse event at a point of window to the widget under it, as the window system would.
+void mouse(QWidget& window, QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held,
+           Qt::KeyboardModifiers keys = {})
+{
+    QWidget* target = window.childAt(at);
+    if (!target)
+        target = &window;
+    QMouseEvent event(type, target->mapFrom(&window, QPointF(at)), window.mapToGlobal(QPointF(at)), button, held, keys);
+    QCoreApplication::sendEvent(target, &event);
+}
+
+void click(QWidget& window, QPoint at, Qt::MouseButton button = Qt::LeftButton, Qt::KeyboardModifiers keys = {})
+{
+    mouse(window, QEvent::MouseMove, at, Qt::NoButton, Qt::NoButton, keys);
+    mouse(window, QEvent::MouseButtonPress, at, button, button, keys);
+    mouse(window, QEvent::MouseButtonRelease, at, button, Qt::NoButton, keys);
+}
+
+void drag(QWidget& window, std::initializer_list<QPoint> path)
+{
+    const QPoint* point = path.begin();
+    mouse(window, QEvent::MouseMove, *point, Qt::NoButton, Qt::NoButton);
+    mouse(window, QEvent::MouseButtonPress, *point, Qt::LeftButton, Qt::LeftButton);
+    for (++point; point != path.end(); ++point)
+        mouse(window, QEvent::MouseMove, *point, Qt::NoButton, Qt::LeftButton);
+    mouse(window, QEvent::MouseButtonRelease, *(path.end() - 1), Qt::LeftButton, Qt::NoButton);
+}
+
+// A play board edited by the mouse: setup stones by Shift and Ctrl clicks on the cursor, moves from the
+// host, letter and shape marks, a mark deleted with the right button, a dragged rectangle and a
+// free-hand stroke.
+bool shootInput(const std::filesystem::path& file, const Bitmap& white, const Bitmap& black)
+{
+    records::forplay::TAliasQipu record;
+    QWidget window;
+    window.resize(640, 640);
+    auto* board = new boardview::forplay::TvgWQBoard(&window);
+    board->setGeometry(0, 0, 640, 640);
+    board->SetQiBuffer(&white, &black);
+    auto* cursor = new StyledButton(&window);
+    cursor->setStyleLookup("movecursor");
+    auto* marker = new StyledButton(&window);
+    marker->setStyleLookup("activeindicator");
+    board->SetIndicator(cursor, 10, 10);
+    board->SetActiveIndicator(marker, 1, 1);
+    board->pu = &record;
+    board->SetBoardsize(19);
+    board->OnSendOut = [board](std::string& msg) {
+        if (msg.starts_with("deletegraph ")) {
+            board->DeleteGraphOnCor(msg.substr(12));
+            board->DrawGraph_Ex();
+            board->CanClick = true;
+        }
+    };
+    window.show();
+    const auto at = [](int column, int row) { return QPoint(column * 32, row * 32); };
+
+    board->ReceiveStep("B[QD]");
+    click(window, at(16, 6), Qt::LeftButton, Qt::ShiftModifier);
+    click(window, at(14, 3), Qt::LeftButton, Qt::ControlModifier);
+    for (const char* move : {"W[DP]", "B[PQ]", "W[DD]", "B[FC]", "W[CF]"})
+        board->ReceiveStep(move);
+    board->NowShowMoveIndicator = false;
+    board->addGraphAlpha = true;
+    for (QPoint point : {at(10, 10), at(11, 10), at(12, 10), at(13, 13)})
+        click(window, point);
+    board->addGraphAlpha = false;
+    board->addgraphShape = true;
+    board->CurrentShape = boardview::TShapeClick::tSTrigle;
+    click(window, at(4, 4));
+    board->CurrentShape = boardview::TShapeClick::tSRectangle;
+    click(window, at(16, 16));
+    board->addgraphShape = false;
+    mouse(window, QEvent::MouseMove, at(13, 13), Qt::NoButton, Qt::NoButton);
+    click(window, at(13, 13), Qt::RightButton);
+    board->NowIsDrawing = true;
+    board->DrawingType = records::TDrawingType::tdRectangle;
+    drag(window, {at(6, 13), at(8, 15), at(9, 17)});
+    board->DrawingType = records::TDrawingType::tdFree;
+    drag(window, {at(12, 5) + QPoint(3, 1), at(13, 6) + QPoint(2, 4), at(14, 5) + QPoint(5, 2),
+                  at(15, 7) + QPoint(1, 3), at(16, 9) + QPoint(4, 4), at(17, 8) + QPoint(3, 1)});
+    board->NowIsDrawing = false;
+    board->NowShowMoveIndicator = true;
+    mouse(window, QEvent::MouseMove, at(10, 16) + QPoint(2, -3), Qt::NoButton, Qt::NoButton);
+
+    const bool saved = window.grab().save(QString::fromStdString(file.string()));
+    std::printf("%s %s\n", saved ? "wrote" : "cannot write", file.c_str());
+    delete board;
+    return saved;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -96,5 +191,6 @@ int main(int argc, char** argv)
     boardview::forplay::TvgWQBoard playBoard;
     playBoard.SetQiBuffer(&white, &black);
     ok = shoot(playBoard, play, out / "play.png", "activeindicator") && ok;
+    ok = shootInput(out / "input.png", white, black) && ok;
     return ok ? 0 : 1;
 }
