@@ -309,8 +309,9 @@ protected:
     void setRulesModel(int size);
 
     // Input.
-    // The point (column, row from 1) the pointer at (X, Y) picks; false when it picks none.
-    bool pointAt(float X, float Y, int& column, int& row) const;
+    // The point the pointer at (X, Y) picks becomes CurX, CurY (column and row from 1); false when it
+    // picks none, and they keep their values.
+    bool pickPoint(float X, float Y);
     // Places the move cursor centred on a point.
     void placeCursor(platform::gui::Button& cursor, int column, int row);
     // The counting click of a left release in counting mode.

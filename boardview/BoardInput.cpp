@@ -19,12 +19,16 @@ using platform::gui::ShiftStates;
 using records::TDrawingType;
 
 template <Variant V>
-bool BoardCore<V>::pointAt(float X, float Y, int& column, int& row) const
+bool BoardCore<V>::pickPoint(float X, float Y)
 {
     const BoardGeometry g = boardGeometry();
-    column = g.lineAt(X);
-    row = g.lineAt(Y);
-    return column != 0 && row != 0;
+    const int column = g.lineAt(X);
+    const int row = g.lineAt(Y);
+    if (column == 0 || row == 0)
+        return false;
+    CurX = column;
+    CurY = row;
+    return true;
 }
 
 template <Variant V>
@@ -60,12 +64,10 @@ void BoardCore<V>::MouseMove(ShiftStates, float X, float Y)
         if (!cursor)
             return;
         cursor->setVisible(NowShowMoveIndicator);
-        int column = 0;
-        int row = 0;
-        if (!pointAt(X, Y, column, row))
+        if (!pickPoint(X, Y))
             return;
-        CurX = column;
-        CurY = row;
+        const int column = CurX;
+        const int row = CurY;
         const Node* node = pu ? pu->GetCurrentStep() : nullptr;
         const bool stone = selfBoard->stoneAt(column - 1, row - 1) != 0;
         if constexpr (kProblem) {
@@ -135,22 +137,9 @@ void BoardCore<V>::MouseUp(MouseButton Button, ShiftStates Shift, float X, float
     MouseMove(Shift, X - 1, Y - 1);
     MouseMove(Shift, X, Y);
     if (NowIsDrawing) {
-        switch (DrawingType) {
-        case TDrawingType::tdLine:
-            MouseClick(11);
-            break;
-        case TDrawingType::tdCircle:
-            MouseClick(12);
-            break;
-        case TDrawingType::tdRectangle:
-            MouseClick(13);
-            break;
-        case TDrawingType::tdFree:
-            MouseClick(14);
-            break;
-        case TDrawingType::tdNothing:
-            break;
-        }
+        // 11 to 14: line, circle, rectangle, free hand.
+        if (DrawingType != TDrawingType::tdNothing)
+            MouseClick(static_cast<std::uint8_t>(10 + static_cast<int>(DrawingType)));
         send("changed");
     } else if (addGraphAlpha) {
         MouseClick(4);
@@ -174,14 +163,10 @@ void BoardCore<V>::MouseUp(MouseButton Button, ShiftStates Shift, float X, float
 template <Variant V>
 void BoardCore<V>::countingClick(float X, float Y)
 {
-    int column = 0;
-    int row = 0;
-    if (!pointAt(X, Y, column, row))
+    if (!pickPoint(X, Y))
         return;
-    CurX = column;
-    CurY = row;
-    const std::string point = records::CorNumToStr(column) + records::CorNumToStr(row);
-    send((selfBoard->stoneAt(column - 1, row - 1) != 0 ? "STONE " : "UNDOR ") + point);
+    const std::string point = records::CorNumToStr(CurX) + records::CorNumToStr(CurY);
+    send((selfBoard->stoneAt(CurX - 1, CurY - 1) != 0 ? "STONE " : "UNDOR ") + point);
 }
 
 template <Variant V>
@@ -189,12 +174,8 @@ bool BoardCore<V>::DoGesture(PointF location)
 {
     bool handled = false;
     errors_.guard("Error in DoGesture", [&] {
-        int column = 0;
-        int row = 0;
-        if (!pointAt(location.x, location.y, column, row))
+        if (!pickPoint(location.x, location.y))
             return;
-        CurX = column;
-        CurY = row;
         handled = true;
         if (FBoardType == records::TAliasBoardType::taBTCalc)
             return;
@@ -203,7 +184,7 @@ bool BoardCore<V>::DoGesture(PointF location)
             return;
         // The button is moved without its click; the student taps the button itself to play.
         cursor->onClick = nullptr;
-        placeCursor(*cursor, column, row);
+        placeCursor(*cursor, CurX, CurY);
         bindCursorHooks(*cursor, false);
     });
     return handled;
@@ -363,7 +344,7 @@ void BoardCore<V>::ClickLockTimer()
 }
 
 #define AMBER_BOARD_INPUT(V)                                                                   \
-    template bool BoardCore<V>::pointAt(float, float, int&, int&) const;                       \
+    template bool BoardCore<V>::pickPoint(float, float);                                       \
     template bool BoardCore<V>::mousePoint(int&, int&) const;                                  \
     template void BoardCore<V>::placeCursor(Button&, int, int);                                \
     template void BoardCore<V>::MouseMove(ShiftStates, float, float);                          \
