@@ -307,6 +307,22 @@ protected:
     // Replaces the rules model by an empty one of size lines. One whose operation is still running (a
     // host changed the size from a message the model raised) is kept until that operation returns.
     void setRulesModel(int size);
+    // Marks a rules-model operation that may raise a message reaching the host: a model replaced
+    // meanwhile lives until the outermost such operation returns.
+    class RulesCall {
+    public:
+        explicit RulesCall(BoardCore& core) : core_(core) { ++core_.rulesCalls_; }
+        ~RulesCall()
+        {
+            if (--core_.rulesCalls_ == 0)
+                core_.retiredRules_.clear();
+        }
+        RulesCall(const RulesCall&) = delete;
+        RulesCall& operator=(const RulesCall&) = delete;
+
+    private:
+        BoardCore& core_;
+    };
 
     // Input.
     // The point the pointer at (X, Y) picks becomes CurX, CurY (column and row from 1); false when it

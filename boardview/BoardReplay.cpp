@@ -59,19 +59,8 @@ void BoardCore<V>::PutStone(int x, int y, int color)
     // A point off the grid (a letter beyond the board size, or no coordinate letter) plays nothing.
     if (!special && (x < 1 || y < 1 || x > size || y > size))
         return;
-    // A capture message may reach a host that changes the board size; the model playing the stone
-    // then lives until the stone is down.
-    struct Running {
-        BoardCore& core;
-        explicit Running(BoardCore& c) : core(c) { ++core.rulesCalls_; }
-        ~Running()
-        {
-            if (--core.rulesCalls_ == 0)
-                core.retiredRules_.clear();
-        }
-        Running(const Running&) = delete;
-        Running& operator=(const Running&) = delete;
-    } running(*this);
+    // A capture message may reach a host that changes the board size.
+    const RulesCall running(*this);
     if (special)
         selfBoard->inStep(x, y, color, 1);
     else
