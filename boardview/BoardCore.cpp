@@ -186,6 +186,7 @@ void BoardCore<V>::SetBoardsize(int Value)
         return;
     if constexpr (kProblem) {
         std::string marker;
+        restoreDeadGroups(true);
         errors_.guard(
             "Error in SetBoardsize ::: ",
             [&] {
@@ -230,6 +231,7 @@ void BoardCore<V>::SetBoardsize(int Value)
                     controls_.destroyControl(*label);
         }
         if (Value != FBoardSize) {
+            restoreDeadGroups(true);
             Board_For_Draw.clear();
             FBoardSize = Value;
             if (FShowCor)
@@ -296,13 +298,19 @@ void BoardCore<V>::SetBoardType(TAliasBoardType Value)
 {
     if (Value == FBoardType)
         return;
+    const bool leavingCount = FBoardType == TAliasBoardType::taBTCalc;
     if (Value == TAliasBoardType::taBTCalc) {
         OriBoardType = FBoardType;
         SelfDraw();
     }
     FBoardType = Value;
+    // Counting over, the dead groups go back on the board and the areas off it.
+    if (leavingCount)
+        restoreDeadGroups(true);
     if (Value == TAliasBoardType::taBTLocal) {
         isshowIndicator = true;
+        SelfDraw();
+    } else if (leavingCount) {
         SelfDraw();
     }
     if (FBoardType == TAliasBoardType::taBTCalc)
@@ -411,9 +419,86 @@ void BoardCore<V>::InitBoard()
 // ---- the redraw ----
 
 template <Variant V>
-void BoardCore<V>::SelfDraw()
+RectF BoardCore<V>::stoneRect(int row, int column) const
 {
-    errors_.guard("Error in TvgWQBoard.SelfDraw", [&] {
+    const BoardGeometry g = boardGeometry();
+    const double cell = g.cell;
+    if (g.layout == GridLayout::Margin) {
+        const double left = cell * (column + 1) - cell / 2;
+        const double top = cell * (row + 1) - cell / 2;
+        if constexpr (kProblem)
+            return RectF{static_cast<float>(platform::gui::roundHalfEven(left)),
+                         static_cast<float>(platform::gui::roundHalfEven(top)),
+                         static_cast<float>(platform::gui::roundHalfEven(left + cell)),
+                         static_cast<float>(platform::gui::roundHalfEven(top + cell))};
+        return RectF{static_cast<float>(left), static_cast<float>(top), static_cast<float>(left + cell),
+                     static_cast<float>(top + cell)};
+    }
+    return RectF{static_cast<float>(platform::gui::roundHalfEven(column * cell)),
+                 static_cast<float>(platform::gui::roundHalfEven(row * cell)),
+                 static_cast<float>(platform::gui::roundHalfEven((column + 1) * cell)),
+                 static_cast<float>(platform::gui::roundHalfEven((row + 1) * cell))};
+}
+
+template <Variant V>
+void BoardCore<V>::drawStone(Canvas& canvas, int stone, const RectF& rect)
+{
+    const Bitmap* picture = stone == 1 ? BlackStoneBuffer : WhiteStoneBuffer;
+    if (!picture)
+        throw std::logic_error("no stone picture");
+    canvas.DrawBitmap(*picture, {0, 0, static_cast<float>(picture->width()), static_cast<float>(picture->height())},
+                      rect, 1);
+}
+
+template <Variant V>
+void BoardCore<V>::drawAreas(Canvas& canvas)
+{
+    const BoardGeometry g = boardGeometry();
+    const double cell = g.cell;
+    tmpSqure = emptyGrid(FBoardSize);
+    int blackArea = 0;
+    int whiteArea = 0;
+    selfBoard->OutAreaBoard(tmpSqure, blackArea, whiteArea);
+    for (int row = 0; row < FBoardSize; ++row)
+        for (int column = 0; column < FBoardSize; ++column) {
+            const int value = tmpSqure[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)];
+            Argb mark = 0;
+            switch (value) {
+            case 10:
+                mark = colours::kBlack;
+                break;
+            case 20:
+                mark = colours::kWhite;
+                break;
+            case 70:
+            case 80:
+            case 90:
+                drawStone(canvas, 1, stoneRect(row, column));
+                mark = value == 70 ? colours::kBlack : value == 80 ? colours::kWhite : colours::kRed;
+                break;
+            case 130:
+            case 140:
+            case 150:
+                drawStone(canvas, 2, stoneRect(row, column));
+                mark = value == 130 ? colours::kBlack : value == 140 ? colours::kWhite : colours::kRed;
+                break;
+            default:
+                continue;
+            }
+            const double px = g.point(column + 1);
+            const double py = g.point(row + 1);
+            canvas.fill = {platform::gui::FillKind::Solid, mark, nullptr};
+            canvas.FillRect(RectF{static_cast<float>(px - cell / 4), static_cast<float>(py - cell / 4),
+                                  static_cast<float>(px + cell / 4), static_cast<float>(py + cell / 4)},
+                            0.8f);
+        }
+    tmpSqure.clear();
+}
+
+template <Variant V>
+bool BoardCore<V>::SelfDraw(const FrameImage* frame)
+{
+    const bool drawn = errors_.guard("Error in TvgWQBoard.SelfDraw", [&] {
         const int width = roundToInt(controlWidth());
         const int height = roundToInt(controlHeight());
         if (!BackDrawBuffer)
@@ -428,80 +513,22 @@ void BoardCore<V>::SelfDraw()
         canvas->DrawBitmap(*qipanBmp, {0, 0, static_cast<float>(qipanBmp->width()), static_cast<float>(qipanBmp->height())},
                            {0, 0, controlWidth(), controlHeight()}, 1);
 
-        const BoardGeometry g = boardGeometry();
-        const double cell = g.cell;
-        const auto stoneRect = [&](int row, int column) {
-            if (g.layout == GridLayout::Margin) {
-                const double left = cell * (column + 1) - cell / 2;
-                const double top = cell * (row + 1) - cell / 2;
-                if constexpr (kProblem)
-                    return RectF{static_cast<float>(platform::gui::roundHalfEven(left)),
-                                 static_cast<float>(platform::gui::roundHalfEven(top)),
-                                 static_cast<float>(platform::gui::roundHalfEven(left + cell)),
-                                 static_cast<float>(platform::gui::roundHalfEven(top + cell))};
-                return RectF{static_cast<float>(left), static_cast<float>(top), static_cast<float>(left + cell),
-                             static_cast<float>(top + cell)};
-            }
-            return RectF{static_cast<float>(platform::gui::roundHalfEven(column * cell)),
-                         static_cast<float>(platform::gui::roundHalfEven(row * cell)),
-                         static_cast<float>(platform::gui::roundHalfEven((column + 1) * cell)),
-                         static_cast<float>(platform::gui::roundHalfEven((row + 1) * cell))};
-        };
-        const auto drawStone = [&](int stone, const RectF& rect) {
-            const Bitmap* picture = stone == 1 ? BlackStoneBuffer : WhiteStoneBuffer;
-            if (!picture)
-                throw std::logic_error("no stone picture");
-            canvas->DrawBitmap(*picture, {0, 0, static_cast<float>(picture->width()), static_cast<float>(picture->height())},
-                               rect, 1);
-        };
         for (int row = 0; row < FBoardSize; ++row)
             for (int column = 0; column < FBoardSize; ++column) {
                 const int stone = selfBoard->stoneAt(column, row);
                 if (stone == 1 || stone == 2)
-                    drawStone(stone, stoneRect(row, column));
+                    drawStone(*canvas, stone, stoneRect(row, column));
             }
 
-        if constexpr (!kProblem) {
-            if (FBoardType == TAliasBoardType::taBTCalc) {
-                tmpSqure = emptyGrid(FBoardSize);
-                int blackArea = 0;
-                int whiteArea = 0;
-                selfBoard->OutAreaBoard(tmpSqure, blackArea, whiteArea);
-                for (int row = 0; row < FBoardSize; ++row)
-                    for (int column = 0; column < FBoardSize; ++column) {
-                        const int value = tmpSqure[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)];
-                        Argb mark = 0;
-                        switch (value) {
-                        case 10:
-                            mark = colours::kBlack;
-                            break;
-                        case 20:
-                            mark = colours::kWhite;
-                            break;
-                        case 70:
-                        case 80:
-                        case 90:
-                            drawStone(1, stoneRect(row, column));
-                            mark = value == 70 ? colours::kBlack : value == 80 ? colours::kWhite : colours::kRed;
-                            break;
-                        case 130:
-                        case 140:
-                        case 150:
-                            drawStone(2, stoneRect(row, column));
-                            mark = value == 130 ? colours::kBlack : value == 140 ? colours::kWhite : colours::kRed;
-                            break;
-                        default:
-                            continue;
-                        }
-                        const double px = g.point(column + 1);
-                        const double py = g.point(row + 1);
-                        canvas->fill = {platform::gui::FillKind::Solid, mark, nullptr};
-                        canvas->FillRect(RectF{static_cast<float>(px - cell / 4), static_cast<float>(py - cell / 4),
-                                               static_cast<float>(px + cell / 4), static_cast<float>(py + cell / 4)},
-                                         0.8f);
-                    }
-                tmpSqure.clear();
-            }
+        // The play board shows the areas all through counting; either board shows them while
+        // DrawOutArea asks for them.
+        if (OutArea || (!kProblem && FBoardType == TAliasBoardType::taBTCalc))
+            drawAreas(*canvas);
+
+        if (frame) {
+            DrawOutDSImage(*canvas, frame->tool);
+            DrawOutPointsToImage(*canvas, frame->drawings);
+            DrawOutGraphImage(*canvas, frame->marks);
         }
 
         if (pu) {
@@ -543,6 +570,16 @@ void BoardCore<V>::SelfDraw()
         controls_.repaintBoard();
     });
     SetCurrentActive();
+    return drawn;
+}
+
+template <Variant V>
+MarkLook BoardCore<V>::markLook() const
+{
+    MarkLook look;
+    look.letterSize = kProblem ? static_cast<float>(boardGeometry().cell) : controlWidth() / 800 * 30;
+    look.letterBackdrop = !kProblem;
+    return look;
 }
 
 template <Variant V>
@@ -570,10 +607,8 @@ void BoardCore<V>::DrawGraph(Canvas& canvas, const std::string& marks)
                 this->AllChosenPoint.push_back(&label);
             }
         }
-        MarkLook look;
-        look.letterSize = kProblem ? static_cast<float>(cell) : controlWidth() / 800 * 30;
-        look.letterBackdrop = !kProblem;
-        drawMarks(canvas, g, marks, [this](int column, int row) { return selfBoard->stoneAt(column - 1, row - 1); }, look);
+        drawMarks(canvas, g, marks, [this](int column, int row) { return selfBoard->stoneAt(column - 1, row - 1); },
+                  markLook());
     });
 }
 
@@ -933,31 +968,6 @@ void BoardCore<V>::ShowIndicator(bool ins)
     SelfDraw();
 }
 
-template <Variant V>
-void BoardCore<V>::IndicatorClick()
-    requires(V == Variant::Problem)
-{
-}
-
-template <Variant V>
-void BoardCore<V>::ClickAtCursor()
-    requires(V == Variant::Play)
-{
-}
-
-template <Variant V>
-void BoardCore<V>::NextStepTimerTimer()
-    requires(V == Variant::Problem)
-{
-    if constexpr (kProblem) {
-        this->FNextStepTimer->setEnabled(false);
-        if (this->OnNextStepProc) {
-            const std::function<void()> reply = this->OnNextStepProc;
-            reply();
-        }
-    }
-}
-
 // ---- positions ----
 
 template <Variant V>
@@ -975,6 +985,7 @@ void BoardCore<V>::DrawOutThings(const std::string& Ps)
     CountGuard restore(FWriteCount, CountStart);
 
     if (s.empty() && !OldPuStr.empty()) {
+        restoreDeadGroups(true);
         selfBoard->CopyBoardOut(Board_For_Draw);
         selfBoard->clear();
         NewNumericBoard->Clear();
@@ -996,6 +1007,7 @@ void BoardCore<V>::DrawOutThings(const std::string& Ps)
     }
 
     if (s != OldPuStr) {
+        restoreDeadGroups(true);
         selfBoard->CopyBoardOut(Board_For_Draw);
         NewNumericBoard->Clear();
         bool complete = true;

@@ -10,12 +10,15 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "boardview/BoardControls.h"
+#include "boardview/BoardDrawing.h"
+#include "boardview/BoardFrame.h"
 #include "boardview/BoardGeometry.h"
 #include "boardview/TMemImageNode.h"
 #include "platform/gui/Bitmap.h"
@@ -62,11 +65,15 @@ struct VariantFields<Variant::Problem> {
     std::string LastClickCor;
     // The board wood loaded at creation; the background is drawn from the numbered picture instead.
     std::shared_ptr<const platform::gui::Bitmap> chessBoardBMP;
-    // The automatic reply of a problem, 500 ms after the student's move.
+    // The automatic reply of a problem, 500 ms after the student's move. While the timer is enabled a
+    // reply is pending and clicks are ignored.
     std::unique_ptr<platform::gui::Timer> FNextStepTimer;
     std::function<void()> OnNextStepProc;
-    // Off-tree moves are judged as wrong answers.
+    // Off-tree moves are judged as wrong answers; false for free play.
     bool NeedResponse = false;
+    // Counts the changes of the shown record; a pending reply is played only on the position it was
+    // meant for.
+    std::uint64_t replyEpoch = 0;
 };
 
 template <>
@@ -216,6 +223,53 @@ public:
         requires(V == Variant::Problem);
     void ClickLockTimer()
         requires(V == Variant::Play);
+    std::string GetCurrentChosenPoint() const
+        requires(V == Variant::Problem)
+    {
+        return this->CurrentChosePoint;
+    }
+    // Shows the answer of a choose-the-points move: all its points chosen.
+    void SetCurrentChosenPoint()
+        requires(V == Variant::Problem);
+
+    // Counting. Points in messages and in DoRemove are two coordinate letters; RemoveDead and
+    // UndoRemove(inStr) take the column letter and the decimal row ("D16").
+
+    // 0 restores every dead group, 1 marks the group at inStep dead, 2 restores the group that holds
+    // inStep; BlackDead and WhiteDead follow, then "CALCCH " with the black and white areas is sent
+    // (not after 0 when nothing was marked).
+    void DoRemove(std::uint8_t theway, const std::string& inStep);
+    // Marks the group at the point dead and takes it off the board: its stone count, plus 1000 for a
+    // black group; 0 for an empty point or a text that names no point.
+    int RemoveDead(const std::string& inStep);
+    // Restores the group marked last; count as RemoveDead.
+    int UndoRemove();
+    // Restores the first marked group that holds the point; count as RemoveDead.
+    int UndoRemove(const std::string& inStr);
+    // Restores every group: "<black stones>$<white stones>", or empty when none was marked.
+    std::string UndoRemoveAll();
+    bool CanUnRemove() const { return selfBoard && !selfBoard->RemovedString.empty(); }
+    // Counts the areas and redraws the board showing them.
+    void DrawOutArea(int& BlackMu, int& WhiteMu);
+    // One point of every connected group among the points of instr (two letters each) that hold black
+    // (method 1) or white (method 2) stones, each followed by ";".
+    std::string setDeadString(const std::string& instr, int method)
+        requires(V == Variant::Play);
+
+    // Board frames (BoardFrame.h).
+
+    // Appends a frame of what the board shows at the stream's position; IndexStorage receives where it
+    // begins. Nothing is written (false) without a record or on a board of more than 19 lines.
+    bool WriteFrameImageToStream(std::uint32_t TimeStamp, platform::Stream& OutStream, std::int64_t& IndexStorage);
+    // Reads the frame at the stream's position (just after its time stamp) and shows it: its position
+    // replaces the board's, its layers are drawn over the stones, its numbers stay on. The record is
+    // not moved; the play board takes the frame's board size (and gives it to the record). A frame
+    // that breaks the layout or does not fit the board is refused whole: the board and the stream stay
+    // as they were, "Error in ReadFrameImageFromStream" is shown and the result is false. A stream that
+    // ends inside the frame throws platform::StreamError, also leaving both unchanged.
+    bool ReadFrameImageFromStream(platform::Stream& inStream);
+    // The pixel position of a point text: a column letter, then a row letter or a decimal row number.
+    void GetSPosition(const std::string& inStr, IntPoint& sPosition) const;
 
     // Handlers hooked onto the cursor button.
     void IndicatorMouseDown(platform::gui::MouseButton Button, platform::gui::ShiftStates Shift, platform::gui::PointF at);
@@ -268,8 +322,9 @@ public:
     std::string FPrjPath;
 
 protected:
-    // Redraws the whole board picture and shows it.
-    void SelfDraw();
+    // Redraws the whole board picture and shows it, with the layers of frame over the stones. False
+    // when the redraw failed.
+    bool SelfDraw(const FrameImage* frame = nullptr);
     // Repaints the background picture from the size, board size, picture number and coordinate setting.
     void InitBoard();
     void DrawGraph(platform::gui::Canvas& canvas, const std::string& marks);
@@ -278,6 +333,12 @@ protected:
     void DrawVariationLetters(platform::gui::Canvas& canvas);
     void DrawPlayingGraph(platform::gui::Canvas& canvas);
     void DrawPendingDrawing(platform::gui::Canvas& canvas);
+    // The area overlay of counting: dead stones and the points of each side's area.
+    void drawAreas(platform::gui::Canvas& canvas);
+    // The stone picture's rectangle on the point at row, column (from 0).
+    platform::gui::RectF stoneRect(int row, int column) const;
+    void drawStone(platform::gui::Canvas& canvas, int stone, const platform::gui::RectF& rect);
+    MarkLook markLook() const;
     void ApplyStoneStyle(char style);
     // Places and shows the last-move marker on the current move.
     void SetCurrentActive();
@@ -323,6 +384,40 @@ protected:
     private:
         BoardCore& core_;
     };
+
+    // Answering.
+    // The two letters of a move's point; "WW" for a pass.
+    static std::string moveLetters(int x, int y);
+    // Whether the rules model allows colour to play at (CurX, CurY); may raise the repetition question.
+    bool allowedAtCursor(int colour);
+    // The reply of the tree 500 ms after the student's move.
+    void playReply(std::uint64_t epoch)
+        requires(V == Variant::Problem);
+    // A pending reply is dropped: the record or the position changed under it.
+    void cancelReply();
+
+    // Counting.
+    void CountAreas(int& BlackMu, int& WhiteMu);
+    // Puts every dead group back and takes its stones off the counters, with messages when report is
+    // set: dead marks never outlive the position they were made on.
+    void restoreDeadGroups(bool report);
+
+    // Board frames.
+    bool writeBoardToImage(TSelfDefinedData& theImage) const;
+    void writeDSToImage(platform::Stream& OutStream) const;
+    void writePointsToImage(platform::Stream& OutStream) const;
+    void writeGraphToImage(platform::Stream& OutStream) const;
+    void writeCountNumToImage(platform::Stream& OutStream) const;
+    FrameTool frameTool() const;
+    std::vector<FrameMark> frameMarks() const;
+    std::optional<FrameNumbers> frameNumbers() const;
+    // The frame's numbers become the board's, and numbers are shown from now on.
+    void DrawOutCountNumImage(const std::optional<FrameNumbers>& numbers);
+    void DrawOutDSImage(platform::gui::Canvas& canvas, const FrameTool& tool);
+    void DrawOutPointsToImage(platform::gui::Canvas& canvas, const std::vector<records::TDrawPoint>& drawings);
+    void DrawOutGraphImage(platform::gui::Canvas& canvas, const std::vector<FrameMark>& marks);
+    // A refused frame: the stream goes back to where it began.
+    void refuseFrame(platform::Stream& inStream, std::int64_t start);
 
     // Input.
     // The point the pointer at (X, Y) picks becomes CurX, CurY (column and row from 1); false when it

@@ -199,6 +199,8 @@ bool BoardCore<V>::AddSetupStone(int column, int row, int color)
 template <Variant V>
 void BoardCore<V>::GotoStep(int index)
 {
+    cancelReply();
+    restoreDeadGroups(false);
     FBlackDead = 0;
     FWhiteDead = 0;
     if (!pu)
@@ -271,6 +273,8 @@ void BoardCore<V>::Undo()
 {
     if (!pu || !pu->Undo())
         return;
+    cancelReply();
+    restoreDeadGroups(false);
     if (!BoardShapeString.empty())
         BoardShapeString.pop_back();
     // The replay counts the captures of the position it rebuilds, as navigation does.
@@ -292,6 +296,8 @@ void BoardCore<V>::Undo()
 template <Variant V>
 void BoardCore<V>::Clear()
 {
+    cancelReply();
+    restoreDeadGroups(true);
     CountStart = 0;
     NewNumericBoard->Clear();
     selfBoard->clear();

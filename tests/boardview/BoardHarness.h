@@ -64,6 +64,8 @@ public:
     using BoardCore<V>::PutStone;
     using BoardCore<V>::BoardShapeString;
     using BoardCore<V>::selfIndicator;
+    using BoardCore<V>::mColor;
+    using BoardCore<V>::OutArea;
 };
 
 // A disc of the colour on a transparent square.

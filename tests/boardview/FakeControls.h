@@ -67,23 +67,83 @@ private:
     std::unique_ptr<FakeControl> showText_;
 };
 
+class FakeTimer;
+
+// Time for fake timers: advancing it fires every enabled timer whose interval ran out, in the order
+// they fall due.
+class FakeClock {
+public:
+    int now() const { return now_; }
+    void advance(int milliseconds);
+
+private:
+    friend class FakeTimer;
+    int now_ = 0;
+    std::vector<FakeTimer*> timers_;
+};
+
 class FakeTimer final : public platform::gui::Timer {
 public:
-    explicit FakeTimer(int milliseconds) : interval_(milliseconds) {}
+    explicit FakeTimer(int milliseconds, FakeClock* clock = nullptr) : interval_(milliseconds), clock_(clock)
+    {
+        if (clock_)
+            clock_->timers_.push_back(this);
+    }
+    ~FakeTimer() override
+    {
+        if (clock_)
+            std::erase(clock_->timers_, this);
+    }
+    FakeTimer(const FakeTimer&) = delete;
+    FakeTimer& operator=(const FakeTimer&) = delete;
+
     int interval() const override { return interval_; }
-    void setInterval(int milliseconds) override { interval_ = milliseconds; }
+    void setInterval(int milliseconds) override
+    {
+        interval_ = milliseconds;
+        due_ = now() + interval_;
+    }
     bool enabled() const override { return enabled_; }
-    void setEnabled(bool enabled) override { enabled_ = enabled; }
+    void setEnabled(bool enabled) override
+    {
+        if (enabled && !enabled_)
+            due_ = now() + interval_;
+        enabled_ = enabled;
+    }
+    // Runs the handler now, whatever the clock says.
     void fire()
     {
         if (onTimer)
             onTimer();
     }
+    int due() const { return due_; }
 
 private:
+    friend class FakeClock;
+    int now() const { return clock_ ? clock_->now_ : 0; }
+
     int interval_;
+    FakeClock* clock_;
     bool enabled_ = false;
+    int due_ = 0;
 };
+
+inline void FakeClock::advance(int milliseconds)
+{
+    const int until = now_ + milliseconds;
+    while (true) {
+        FakeTimer* next = nullptr;
+        for (FakeTimer* timer : timers_)
+            if (timer->enabled_ && timer->due_ <= until && (!next || timer->due_ < next->due_))
+                next = timer;
+        if (!next)
+            break;
+        now_ = next->due_;
+        next->due_ += std::max(1, next->interval_);
+        next->fire();
+    }
+    now_ = until;
+}
 
 class FakeControls final : public boardview::BoardControls {
 public:
@@ -141,7 +201,7 @@ public:
     void adoptHostButton(platform::gui::Button& button, std::function<void()>) override { adopted.push_back(&button); }
     std::unique_ptr<platform::gui::Timer> createTimer(int milliseconds, const char*) override
     {
-        auto timer = std::make_unique<FakeTimer>(milliseconds);
+        auto timer = std::make_unique<FakeTimer>(milliseconds, &clock);
         timers.push_back(timer.get());
         return timer;
     }
@@ -156,6 +216,7 @@ public:
         return nullptr;
     }
 
+    FakeClock clock;
     float width = 400;
     float height = 400;
     int stacking = 0;

@@ -148,12 +148,13 @@ TEST(BoardInputEvents, TheCursorTakesItsOwnClicks)
     host.click({140, 100}, Qt::LeftButton, Qt::ControlModifier);
     EXPECT_EQ(host.record.CurrentStep->ShapeStr, "BEEWGE");
 
-    // With two moves in the line the board refuses.
+    // With two moves in the line the board refuses; the click itself is still an answer (off the tree
+    // in free play: the move is asked for).
     host.record.AddToLast("W[QQ]");
     host.board->GotoStep(-4);
     host.sent.clear();
     host.click({160, 160}, Qt::LeftButton, Qt::ShiftModifier);
-    EXPECT_EQ(host.sent, (std::vector<std::string>{"invalidxing"}));
+    EXPECT_EQ(host.sent, (std::vector<std::string>{"invalidxing", "STEP HH"}));
 }
 
 TEST(BoardInputEvents, ADragDrawsALine)
