@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QTest>
@@ -155,6 +156,52 @@ TEST(BoardInputEvents, TheCursorTakesItsOwnClicks)
     host.sent.clear();
     host.click({160, 160}, Qt::LeftButton, Qt::ShiftModifier);
     EXPECT_EQ(host.sent, (std::vector<std::string>{"invalidxing", "STEP HH"}));
+}
+
+TEST(BoardInputEvents, AProblemAnsweredWithRealClicksAndTheRealReplyTimer)
+{
+    // After the setup move W[AA] the right answer is DD, answered by QQ; RR then solves.
+    ProblemHost host("W[AA]<V B[EE];W[FF];/V>;B[DD];W[QQ];B[RR]<E 1/E>;");
+    auto& board = *host.board;
+    board.NeedResponse = true;
+    board.GotoStep(-4);
+    // The practice screen's part: it reads the end type on "1" and plays the moves it is asked for.
+    std::vector<records::TNodeEndType> endTypes;
+    board.OnSendOut = [&](std::string& msg) {
+        host.sent.push_back(msg);
+        if (msg == "1")
+            endTypes.push_back(host.record.GetCurrentEndType());
+        if (msg.starts_with("STEP "))
+            board.ReceiveStep((board.GetCurrentColor() == 1 ? "B[" : "W[") + msg.substr(5) + "]");
+    };
+    host.sent.clear();
+
+    // An answer off the tree is wrong. (The pointer comes from elsewhere on the board: the cursor
+    // button waits on the centre point until the board has seen the pointer.)
+    host.move({120, 140});
+    host.click({200, 200});
+    EXPECT_EQ(host.sent, (std::vector<std::string>{"FSTEP B[KK];", "NULL"}));
+    host.sent.clear();
+
+    // The right answer; the reply follows half a second later, and a click before it counts for nothing.
+    QElapsedTimer clock;
+    clock.start();
+    host.click({80, 80});
+    EXPECT_EQ(host.sent, (std::vector<std::string>{"1", "FSTEP B[DD];"}));
+    EXPECT_EQ(host.board->selfBoard->stoneAt(3, 3), 1);
+    host.click({320, 320});
+    EXPECT_EQ(host.sent.size(), 2u);
+    QTRY_COMPARE_WITH_TIMEOUT(host.sent.size(), 4u, 3000);
+    EXPECT_GE(clock.elapsed(), 450);
+    EXPECT_EQ(host.sent, (std::vector<std::string>{"1", "FSTEP B[DD];", "1", "FSTEP W[QQ];"}));
+    EXPECT_EQ(host.board->selfBoard->stoneAt(15, 15), 2);
+
+    // The solving move.
+    host.sent.clear();
+    host.click({340, 340});
+    EXPECT_EQ(host.sent, (std::vector<std::string>{"1", "FSTEP B[RR];"}));
+    EXPECT_EQ(endTypes.back(), records::TNodeEndType::tneSolve);
+    EXPECT_FALSE(board.FNextStepTimer->enabled());
 }
 
 TEST(BoardInputEvents, ADragDrawsALine)
