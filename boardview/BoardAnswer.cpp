@@ -149,6 +149,13 @@ void BoardCore<V>::NextStepTimerTimer()
 }
 
 template <Variant V>
+std::string BoardCore<V>::GetCurrentChosenPoint() const
+    requires(V == Variant::Problem)
+{
+    return this->CurrentChosePoint;
+}
+
+template <Variant V>
 void BoardCore<V>::SetCurrentChosenPoint()
     requires(V == Variant::Problem)
 {
@@ -186,6 +193,7 @@ template void BoardCore<Variant::Play>::cancelReply();
 template void BoardCore<Variant::Problem>::IndicatorClick();
 template void BoardCore<Variant::Problem>::playReply(std::uint64_t);
 template void BoardCore<Variant::Problem>::NextStepTimerTimer();
+template std::string BoardCore<Variant::Problem>::GetCurrentChosenPoint() const;
 template void BoardCore<Variant::Problem>::SetCurrentChosenPoint();
 template void BoardCore<Variant::Play>::ClickAtCursor();
 

@@ -224,10 +224,7 @@ public:
     void ClickLockTimer()
         requires(V == Variant::Play);
     std::string GetCurrentChosenPoint() const
-        requires(V == Variant::Problem)
-    {
-        return this->CurrentChosePoint;
-    }
+        requires(V == Variant::Problem);
     // Shows the answer of a choose-the-points move: all its points chosen.
     void SetCurrentChosenPoint()
         requires(V == Variant::Problem);

@@ -1,6 +1,7 @@
-// Plays arbitrary sequences of host moves, navigation, taking back, pointer and tap input, editing
-// tools and size changes on a board of each variant, with a host that answers from inside its handler
-// by playing moves, navigating and changing the size. The rules model must stay consistent, the shown
+// Plays arbitrary sequences of host moves, navigation, taking back, pointer and tap input (answers
+// judged, replies timed), editing tools, counting and size changes on a board of each variant, with a
+// host that answers from inside its handler by playing moves, navigating, counting and changing the
+// size. The rules model must stay consistent, the shown
 // position must fit the board, and nothing may fail but with a reported error.
 // Input: the board size - 1, a byte of host habits, then operations of four bytes: kind, a, b, c.
 #include <cstddef>
@@ -57,7 +58,7 @@ public:
         const auto button = static_cast<MouseButton>(c % 3);
         const auto shift = static_cast<ShiftStates>(c >> 2);
         try {
-            switch (kind % 16) {
+            switch (kind % 17) {
             case 0:
                 board.ReceiveStep(std::string(c & 1 ? "W[" : "B[") + letter(a) + letter(b) + "]");
                 break;
@@ -117,8 +118,13 @@ public:
                 else
                     board.AliasClear();
                 break;
-            default:
+            case 15:
                 board.SetBoardType(c & 1 ? records::TAliasBoardType::taBTCalc : records::TAliasBoardType::taBTLocal);
+                break;
+            default:
+                if constexpr (V == records::Variant::Problem)
+                    board.NeedResponse = c & 16;
+                board.DoRemove(c % 4, std::string{letter(a), letter(b)});
                 break;
             }
         } catch (const records::ConversionError&) {
@@ -147,6 +153,12 @@ private:
             board.DeleteGraphOnCor(msg.substr(12));
         else if (msg == "99" && (habits_ & 16))
             board.Undo();
+        else if (msg.starts_with("STONE ") && (habits_ & 32))
+            board.DoRemove(1, msg.substr(6));
+        else if (msg.starts_with("UNDOR ") && (habits_ & 32))
+            board.DoRemove(2, msg.substr(6));
+        else if (msg.starts_with("STEP ") && (habits_ & 64))
+            board.ReceiveStep((board.GetCurrentColor() == 1 ? "B[" : "W[") + msg.substr(5) + "]");
         --depth_;
     }
 
@@ -156,6 +168,9 @@ private:
         if (!board.selfBoard->isConsistent() || board.selfBoard->BoardSize() != board.BoardSize())
             __builtin_trap();
         if (board.GetCurrentColor() > 2)
+            __builtin_trap();
+        // Dead stones are counted while they are marked and no longer.
+        if (board.BlackDead() < 0 || board.WhiteDead() < 0)
             __builtin_trap();
     }
 

@@ -9,6 +9,7 @@
 
 #include "platform/core/Stream.h"
 #include "platform/core/TextCodec.h"
+#include "tools/fixtures/BoardFrameWriter.h"
 #include "tools/fixtures/PackageWriter.h"
 #include "tools/fixtures/RecordFileWriter.h"
 
@@ -203,6 +204,48 @@ void boardInputSeeds(const std::filesystem::path& dir)
     writeSeed(dir, "small", seed(8, 0x03, {{0, 2, 2, 0}, {3, 60, 60, 0}, {8, 0, 0, 4}, {8, 0, 0, 16}, {6, 90, 90, 0},
                                            {15, 0, 0, 1}, {5, 60, 60, 0}, {5, 70, 60, 0}, {11, 21, 0, 0},
                                            {0, 20, 20, 0}, {10, 0, 0, 3}, {14, 0, 0, 1}}));
+    // Counting answered by the host: groups marked and restored by clicks and by hand, then navigation.
+    writeSeed(dir, "counting", seed(8, 0x20, {{0, 2, 2, 0}, {0, 3, 3, 1}, {0, 2, 3, 0}, {0, 6, 6, 1}, {15, 0, 0, 1},
+                                              {3, 70, 70, 0}, {5, 70, 70, 0}, {5, 70, 70, 0}, {16, 6, 6, 1},
+                                              {16, 0, 0, 0}, {16, 3, 3, 1}, {1, 2, 0, 0}, {15, 0, 0, 0}}));
+    // A problem answered: clicks on the cursor with replies, off the tree and in free play.
+    writeSeed(dir, "answers", seed(18, 0x40, {{0, 3, 3, 0}, {0, 15, 15, 1}, {0, 3, 15, 0}, {1, 4, 0, 0},
+                                              {3, 100, 100, 0}, {5, 100, 100, 0}, {12, 0, 0, 0}, {3, 40, 120, 0},
+                                              {5, 40, 120, 0}, {16, 0, 0, 19}, {3, 60, 60, 0}, {5, 60, 60, 0}}));
+}
+
+// The play board's size - 1, then frames back to back (see BoardFrameFuzz.cpp).
+void boardFrameSeeds(const std::filesystem::path& dir)
+{
+    const auto seed = [](int sizeLess1, const std::vector<fixtures::FrameSpec>& frames) {
+        std::vector<std::uint8_t> bytes = fixtures::frameStream(frames);
+        bytes.insert(bytes.begin(), static_cast<std::uint8_t>(sizeLess1));
+        return bytes;
+    };
+    const fixtures::FrameSpec full{
+        .timeStamp = 5000,
+        .stones = {{4, 4, 1}, {16, 16, 2}, {19, 19, 2}, {1, 19, 1}},
+        .column = 16,
+        .row = 16,
+        .tool = 4,
+        .toolPoints = {{0.1f, 0.1f}, {0.2f, 0.15f}, {0.3f, 0.3f}},
+        .drawings = {{1, {{0.1f, 0.1f}, {0.9f, 0.9f}}}, {2, {{0.4f, 0.4f}, {0.6f, 0.6f}}}, {4, {{0, 0}, {0.1f, 0}, {0.2f, 0.2f}, {0.3f, 0.2f}}}},
+        .marks = {{17, 4, 4}, {34, 16, 16}, {'a', 3, 3}, {'A', 10, 10}},
+        .numbers = true,
+        .countStart = 1,
+        .lastNumber = 300,
+        .numbered = {{3, 3, 1}, {15, 15, 300}},
+    };
+    writeSeed(dir, "minimal", seed(18, {{.stones = {{1, 1, 1}}}}));
+    writeSeed(dir, "full", seed(18, {full}));
+    writeSeed(dir, "lesson", seed(12, {{.timeStamp = 0, .stones = {{4, 4, 1}}},
+                                       {.timeStamp = 200, .stones = {{4, 4, 1}, {16, 4, 2}}, .tool = 1,
+                                        .toolPoints = {{0.2f, 0.2f}, {0.5f, 0.5f}}},
+                                       full,
+                                       {.timeStamp = 900, .boardSize = 13, .stones = {{13, 13, 2}}, .marks = {{'b', 13, 1}}}}));
+    writeSeed(dir, "small-board", seed(8, {{.boardSize = 9, .stones = {{9, 9, 1}}, .numbers = true, .lastNumber = 1,
+                                            .numbered = {{8, 8, 1}}}}));
+    writeSeed(dir, "damaged", seed(18, {{.stones = {{1, 1, 1}}}, {.marks = {{'a', 20, 1}}}, {.lastImageByte = 77}}));
 }
 
 }  // namespace
@@ -223,5 +266,6 @@ int main(int argc, char** argv)
     sgfSeeds(out / "fuzz_import_sgf");
     boardViewSeeds(out / "fuzz_board_view");
     boardInputSeeds(out / "fuzz_board_input");
+    boardFrameSeeds(out / "fuzz_board_frames");
     return 0;
 }
