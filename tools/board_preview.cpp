@@ -1,8 +1,11 @@
 // board_preview OUTDIR [ASSETDIR]: draws a board of each variant with stones, move numbers, marks, a
 // teaching drawing and the marker buttons, offscreen, into OUTDIR/problem.png and OUTDIR/play.png, for
-// a look at the artwork and the layout; and, into OUTDIR/input.png, a play board edited by mouse events
-// as a student's clicks and drags would send them.
+// a look at the artwork and the layout; into OUTDIR/input.png, a play board edited by mouse events as a
+// student's clicks and drags would send them; into OUTDIR/answer.png, a problem half answered by
+// clicks, the tree's reply played by the board's own timer; into OUTDIR/counting.png, a finished 9-line
+// game counted, its dead stones marked by clicks.
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QMouseEvent>
 
 #include <cstdio>
@@ -151,6 +154,110 @@ bool shootInput(const std::filesystem::path& file, const Bitmap& white, const Bi
     return saved;
 }
 
+// Lets the event loop run for a while, as the student would wait.
+void waitFor(int milliseconds)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < milliseconds)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+bool save(QWidget& window, const std::filesystem::path& file)
+{
+    const bool saved = window.grab().save(QString::fromStdString(file.string()));
+    std::printf("%s %s\n", saved ? "wrote" : "cannot write", file.c_str());
+    return saved;
+}
+
+// A problem as the practice screen shows it: numbered moves, both last-move markers; the student
+// answers off the tree first, then right, the reply comes half a second later, and the pointer rests
+// on the next point.
+bool shootAnswer(const std::filesystem::path& file, const Bitmap& white, const Bitmap& black)
+{
+    records::fordead::TAliasQipu record;
+    QWidget window;
+    window.resize(640, 640);
+    auto* board = new boardview::fordead::TvgWQBoard(&window);
+    board->setGeometry(0, 0, 640, 640);
+    board->SetQiBuffer(&white, &black);
+    auto* cursor = new StyledButton(&window);
+    cursor->setStyleLookup("movecursor");
+    auto* marker = new StyledButton(&window);
+    marker->setStyleLookup("newIndicator");
+    auto* marker1 = new StyledButton(&window);
+    marker1->setStyleLookup("ActiveIndicator");
+    board->SetActiveIndicator(marker, 1, 1);
+    board->SetActiveIndicator1(marker1, 1, 1);
+    board->pu = &record;
+    board->Clear();
+    // A corner problem, black to live: the stones ride on the first move; R2 lives, S2 dies.
+    record.CurrentStep = record.ParseContent(
+        "W[TEBPBBPCBQDBRDBSDWOBWOCWODWPEWQEWRE]<V B[SB];W[RB];/V>;B[RB];W[SC];B[SB]<E 1/E>;");
+    record.isOnInit = false;
+    board->SetBoardsize(19);
+    board->SetWriteCount(true);
+    board->SetContinueCount(true);
+    board->CountStart = 1;
+    board->GotoStep(-4);
+    board->SetIndicator_EX(cursor, -9, -9);
+    board->OnSendOut = [board](std::string& msg) {
+        std::printf("board: %s\n", msg.c_str());
+        if (msg.starts_with("STEP "))
+            board->ReceiveStep((board->GetCurrentColor() == 1 ? "B[" : "W[") + msg.substr(5) + "]");
+    };
+    window.show();
+    const auto at = [](int column, int row) { return QPoint(column * 32, row * 32); };
+    mouse(window, QEvent::MouseMove, at(10, 10), Qt::NoButton, Qt::NoButton);
+    click(window, at(10, 10));
+    click(window, at(17, 2));
+    waitFor(700);
+    mouse(window, QEvent::MouseMove, at(18, 2), Qt::NoButton, Qt::NoButton);
+    const bool saved = save(window, file);
+    delete board;
+    return saved;
+}
+
+// A finished 9-line game in counting mode: black's wall on column D, white's on E, the stones beyond
+// each wall dead; the host marks what is clicked.
+bool shootCounting(const std::filesystem::path& file, const Bitmap& white, const Bitmap& black)
+{
+    records::forplay::TAliasQipu record;
+    QWidget window;
+    window.resize(640, 640);
+    auto* board = new boardview::forplay::TvgWQBoard(&window);
+    board->setGeometry(0, 0, 640, 640);
+    board->SetQiBuffer(&white, &black);
+    auto* cursor = new StyledButton(&window);
+    cursor->setStyleLookup("movecursor");
+    board->SetIndicator(cursor, 5, 5);
+    board->SetBoardsize(9);
+    board->pu = &record;
+    std::string moves;
+    for (char row : std::string("ABCDEFGHJ"))
+        moves += std::string("B[D") + row + "];W[E" + row + "];";
+    moves += "B[GE];W[BG];B[HC];W[BB];B[GH];";
+    record.CurrentStep = record.ParseContent(moves);
+    record.isOnInit = false;
+    board->GotoStep(0);
+    board->NowShowMoveIndicator = false;
+    board->SetBoardType(records::TAliasBoardType::taBTCalc);
+    board->OnSendOut = [board](std::string& msg) {
+        std::printf("board: %s\n", msg.c_str());
+        if (msg.starts_with("STONE "))
+            board->DoRemove(1, msg.substr(6));
+        else if (msg.starts_with("UNDOR "))
+            board->DoRemove(2, msg.substr(6));
+    };
+    window.show();
+    const auto at = [](int column, int row) { return QPoint(column * 64, row * 64); };
+    for (QPoint point : {at(7, 5), at(2, 7), at(8, 3), at(2, 2), at(7, 8)})
+        click(window, point);
+    const bool saved = save(window, file);
+    delete board;
+    return saved;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -192,5 +299,7 @@ int main(int argc, char** argv)
     playBoard.SetQiBuffer(&white, &black);
     ok = shoot(playBoard, play, out / "play.png", "activeindicator") && ok;
     ok = shootInput(out / "input.png", white, black) && ok;
+    ok = shootAnswer(out / "answer.png", white, black) && ok;
+    ok = shootCounting(out / "counting.png", white, black) && ok;
     return ok ? 0 : 1;
 }
