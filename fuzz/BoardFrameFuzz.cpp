@@ -10,9 +10,8 @@
 
 #include "boardview/BoardCore.h"
 #include "boardview/BoardFrame.h"
+#include "fuzz/BoardFuzzing.h"
 #include "fuzz/NullCanvas.h"
-#include "fuzz/RecordChecks.h"
-#include "platform/core/ProgramFolder.h"
 #include "platform/core/Stream.h"
 #include "tests/boardview/FakeControls.h"
 
@@ -134,12 +133,7 @@ private:
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static const bool ready = [] {
-        fuzzchecks::silenceMessages();
-        platform::setProgramFolder(AMBER_ASSETS_DIR);
-        return true;
-    }();
-    (void)ready;
+    fuzzsupport::prepareBoardFuzzing();
     if (size < 1 || size > 65536)
         return 0;
     const std::span<const std::uint8_t> stream(data + 1, size - 1);

@@ -10,9 +10,8 @@
 #include <vector>
 
 #include "boardview/BoardCore.h"
+#include "fuzz/BoardFuzzing.h"
 #include "fuzz/NullCanvas.h"
-#include "fuzz/RecordChecks.h"
-#include "platform/core/ProgramFolder.h"
 #include "records/MoveText.h"
 #include "tests/boardview/FakeControls.h"
 
@@ -197,12 +196,7 @@ void play(const std::uint8_t* data, std::size_t size)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static const bool ready = [] {
-        fuzzchecks::silenceMessages();
-        platform::setProgramFolder(AMBER_ASSETS_DIR);
-        return true;
-    }();
-    (void)ready;
+    fuzzsupport::prepareBoardFuzzing();
     // Long runs say nothing new and only slow the search down.
     if (size < 2 || size > 4096)
         return 0;

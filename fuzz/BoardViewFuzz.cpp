@@ -9,10 +9,9 @@
 #include <vector>
 
 #include "boardview/BoardCore.h"
-#include "platform/core/MessageHook.h"
-#include "platform/core/ProgramFolder.h"
-#include "records/MoveText.h"
+#include "fuzz/BoardFuzzing.h"
 #include "fuzz/NullCanvas.h"
+#include "records/MoveText.h"
 #include "tests/boardview/FakeControls.h"
 
 namespace {
@@ -73,12 +72,7 @@ void show(int size, float width, const std::vector<std::string>& field)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static const bool quiet = [] {
-        platform::setMessageHandler([](const std::string&) {});
-        platform::setProgramFolder(AMBER_ASSETS_DIR);
-        return true;
-    }();
-    (void)quiet;
+    fuzzsupport::prepareBoardFuzzing();
     if (size < 2)
         return 0;
     const int boardSize = 1 + data[0] % 21;

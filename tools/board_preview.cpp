@@ -91,23 +91,61 @@ void drag(QWidget& window, std::initializer_list<QPoint> path)
     mouse(window, QEvent::MouseButtonRelease, *(path.end() - 1), Qt::LeftButton, Qt::NoButton);
 }
 
+// Lets the event loop run for a while, as the student would wait.
+void waitFor(int milliseconds)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < milliseconds)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+bool save(QWidget& window, const std::filesystem::path& file)
+{
+    const bool saved = window.grab().save(QString::fromStdString(file.string()));
+    std::printf("%s %s\n", saved ? "wrote" : "cannot write", file.c_str());
+    return saved;
+}
+
+// A board of the variant filling a 640 by 640 window, with the move cursor and the marker buttons the
+// screens style; the board goes before the buttons it hooks.
+template <typename Board>
+struct BoardWindow {
+    BoardWindow(const Bitmap& white, const Bitmap& black)
+    {
+        window.resize(640, 640);
+        board = new Board(&window);
+        board->setGeometry(0, 0, 640, 640);
+        board->SetQiBuffer(&white, &black);
+        cursor = button("movecursor");
+    }
+    ~BoardWindow() { delete board; }
+    BoardWindow(const BoardWindow&) = delete;
+    BoardWindow& operator=(const BoardWindow&) = delete;
+
+    StyledButton* button(const char* style)
+    {
+        auto* made = new StyledButton(&window);
+        made->setStyleLookup(style);
+        return made;
+    }
+
+    QWidget window;
+    Board* board = nullptr;
+    StyledButton* cursor = nullptr;
+};
+
 // A play board edited by the mouse: setup stones by Shift and Ctrl clicks on the cursor, moves from the
 // host, letter and shape marks, a mark deleted with the right button, a dragged rectangle and a
 // free-hand stroke.
 bool shootInput(const std::filesystem::path& file, const Bitmap& white, const Bitmap& black)
 {
     records::forplay::TAliasQipu record;
-    QWidget window;
-    window.resize(640, 640);
-    auto* board = new boardview::forplay::TvgWQBoard(&window);
-    board->setGeometry(0, 0, 640, 640);
-    board->SetQiBuffer(&white, &black);
-    auto* cursor = new StyledButton(&window);
-    cursor->setStyleLookup("movecursor");
-    auto* marker = new StyledButton(&window);
-    marker->setStyleLookup("activeindicator");
-    board->SetIndicator(cursor, 10, 10);
-    board->SetActiveIndicator(marker, 1, 1);
+    BoardWindow<boardview::forplay::TvgWQBoard> scene(white, black);
+    QWidget& window = scene.window;
+    auto* board = scene.board;
+    board->SetIndicator(scene.cursor, 10, 10);
+    board->SetActiveIndicator(scene.button("activeindicator"), 1, 1);
     board->pu = &record;
     board->SetBoardsize(19);
     board->OnSendOut = [board](std::string& msg) {
@@ -148,26 +186,7 @@ bool shootInput(const std::filesystem::path& file, const Bitmap& white, const Bi
     board->NowShowMoveIndicator = true;
     mouse(window, QEvent::MouseMove, at(10, 16) + QPoint(2, -3), Qt::NoButton, Qt::NoButton);
 
-    const bool saved = window.grab().save(QString::fromStdString(file.string()));
-    std::printf("%s %s\n", saved ? "wrote" : "cannot write", file.c_str());
-    delete board;
-    return saved;
-}
-
-// Lets the event loop run for a while, as the student would wait.
-void waitFor(int milliseconds)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < milliseconds)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-}
-
-bool save(QWidget& window, const std::filesystem::path& file)
-{
-    const bool saved = window.grab().save(QString::fromStdString(file.string()));
-    std::printf("%s %s\n", saved ? "wrote" : "cannot write", file.c_str());
-    return saved;
+    return save(window, file);
 }
 
 // A problem as the practice screen shows it: numbered moves, both last-move markers; the student
@@ -176,19 +195,11 @@ bool save(QWidget& window, const std::filesystem::path& file)
 bool shootAnswer(const std::filesystem::path& file, const Bitmap& white, const Bitmap& black)
 {
     records::fordead::TAliasQipu record;
-    QWidget window;
-    window.resize(640, 640);
-    auto* board = new boardview::fordead::TvgWQBoard(&window);
-    board->setGeometry(0, 0, 640, 640);
-    board->SetQiBuffer(&white, &black);
-    auto* cursor = new StyledButton(&window);
-    cursor->setStyleLookup("movecursor");
-    auto* marker = new StyledButton(&window);
-    marker->setStyleLookup("newIndicator");
-    auto* marker1 = new StyledButton(&window);
-    marker1->setStyleLookup("ActiveIndicator");
-    board->SetActiveIndicator(marker, 1, 1);
-    board->SetActiveIndicator1(marker1, 1, 1);
+    BoardWindow<boardview::fordead::TvgWQBoard> scene(white, black);
+    QWidget& window = scene.window;
+    auto* board = scene.board;
+    board->SetActiveIndicator(scene.button("newIndicator"), 1, 1);
+    board->SetActiveIndicator1(scene.button("ActiveIndicator"), 1, 1);
     board->pu = &record;
     board->Clear();
     // A corner problem, black to live: the stones ride on the first move; R2 lives, S2 dies.
@@ -200,7 +211,7 @@ bool shootAnswer(const std::filesystem::path& file, const Bitmap& white, const B
     board->SetContinueCount(true);
     board->CountStart = 1;
     board->GotoStep(-4);
-    board->SetIndicator_EX(cursor, -9, -9);
+    board->SetIndicator_EX(scene.cursor, -9, -9);
     board->OnSendOut = [board](std::string& msg) {
         std::printf("board: %s\n", msg.c_str());
         if (msg.starts_with("STEP "))
@@ -213,9 +224,7 @@ bool shootAnswer(const std::filesystem::path& file, const Bitmap& white, const B
     click(window, at(17, 2));
     waitFor(700);
     mouse(window, QEvent::MouseMove, at(18, 2), Qt::NoButton, Qt::NoButton);
-    const bool saved = save(window, file);
-    delete board;
-    return saved;
+    return save(window, file);
 }
 
 // A finished 9-line game in counting mode: black's wall on column D, white's on E, the stones beyond
@@ -223,14 +232,10 @@ bool shootAnswer(const std::filesystem::path& file, const Bitmap& white, const B
 bool shootCounting(const std::filesystem::path& file, const Bitmap& white, const Bitmap& black)
 {
     records::forplay::TAliasQipu record;
-    QWidget window;
-    window.resize(640, 640);
-    auto* board = new boardview::forplay::TvgWQBoard(&window);
-    board->setGeometry(0, 0, 640, 640);
-    board->SetQiBuffer(&white, &black);
-    auto* cursor = new StyledButton(&window);
-    cursor->setStyleLookup("movecursor");
-    board->SetIndicator(cursor, 5, 5);
+    BoardWindow<boardview::forplay::TvgWQBoard> scene(white, black);
+    QWidget& window = scene.window;
+    auto* board = scene.board;
+    board->SetIndicator(scene.cursor, 5, 5);
     board->SetBoardsize(9);
     board->pu = &record;
     std::string moves;
@@ -253,9 +258,7 @@ bool shootCounting(const std::filesystem::path& file, const Bitmap& white, const
     const auto at = [](int column, int row) { return QPoint(column * 64, row * 64); };
     for (QPoint point : {at(7, 5), at(2, 7), at(8, 3), at(2, 2), at(7, 8)})
         click(window, point);
-    const bool saved = save(window, file);
-    delete board;
-    return saved;
+    return save(window, file);
 }
 
 }  // namespace

@@ -334,6 +334,14 @@ TEST(FrameLayout, AStreamThatEndsInsideAFrameIsAReadError)
 template <typename Tag>
 class Frames : public BoardTest<Tag> {
 public:
+    // Shows a record of the moves, at its last move or where the navigation code takes it.
+    std::unique_ptr<Record<Tag::value>> show(const char* moves, int code = 0)
+    {
+        auto record = recordOf<Tag::value>(moves);
+        this->board().pu = record.get();
+        this->board().GotoStep(code);
+        return record;
+    }
     // Writes what the board shows and reads the frame back with the codec.
     FrameImage written()
     {
@@ -368,12 +376,9 @@ TYPED_TEST(Frames, AFrameOfTheSetupPosition)
 
 TYPED_TEST(Frames, AFrameOfAMoveWithMarksVariationsToolAndNumbers)
 {
-    constexpr Variant V = TestFixture::V;
     // On DD: a next move QQ, variations starting at EE and at a pass (which gets no letter), then FF.
-    auto record = recordOf<V>("B[DD]<V W[EE];/V><V W[WW];/V><V W[FF];/V>;W[QQ];");
+    auto record = this->show("B[DD]<V W[EE];/V><V W[WW];/V><V W[FF];/V>;W[QQ];", -4);
     auto& b = this->board();
-    b.pu = record.get();
-    b.GotoStep(-4);
     auto* dd = record->GetCurrentStep();
     ASSERT_EQ(dd->x, 4);
     // A triangle on the black stone, a letter on an empty point, marks the reader could not name.
@@ -406,11 +411,8 @@ TYPED_TEST(Frames, AFrameOfAMoveWithMarksVariationsToolAndNumbers)
 
 TYPED_TEST(Frames, NumbersAreWrittenColumnByColumn)
 {
-    constexpr Variant V = TestFixture::V;
-    auto record = recordOf<V>("B[DQ];W[QD];B[DD];");
+    auto record = this->show("B[DQ];W[QD];B[DD];");
     auto& b = this->board();
-    b.pu = record.get();
-    b.GotoStep(0);
     b.SetWriteCount(true);
     b.CountStart = 2;
     const FrameImage frame = this->written();
@@ -470,11 +472,9 @@ TYPED_TEST(Frames, AFrameReadIsShownAndTheRecordStays)
     std::int64_t index = 0;
     ASSERT_TRUE(writer.board->WriteFrameImageToStream(40, stream, index));
 
-    auto record = recordOf<V>("B[PP];");
+    auto record = this->show("B[PP];");
     record->CurrentStep->GraphStr = "bAA";
     auto& b = this->board();
-    b.pu = record.get();
-    b.GotoStep(0);
     this->h.log.clear();
     stream.seek(4);
     ASSERT_TRUE(b.ReadFrameImageFromStream(stream));
@@ -555,11 +555,8 @@ TYPED_TEST_SUITE(RefusedFrames, BothVariants, VariantNames);
 
 TYPED_TEST(RefusedFrames, LeaveTheBoardAndTheStreamAsTheyWere)
 {
-    constexpr Variant V = TestFixture::V;
-    auto record = recordOf<V>("B[DD];W[QQ];");
+    auto record = this->show("B[DD];W[QQ];");
     auto& b = this->board();
-    b.pu = record.get();
-    b.GotoStep(0);
     b.SetWriteCount(true);
     const std::string position = b.GetPositionStr();
     const auto numbers = b.NewNumericBoard->Board;
@@ -571,7 +568,7 @@ TYPED_TEST(RefusedFrames, LeaveTheBoardAndTheStreamAsTheyWere)
         fixtures::frameBytes({.lastImageByte = 50}),
     };
     // The problem board shows frames of its own size only.
-    if constexpr (V == Variant::Problem)
+    if constexpr (TestFixture::V == Variant::Problem)
         refused.push_back(fixtures::frameBytes({.boardSize = 13, .stones = {{1, 1, 1}}}));
     for (const auto& bytes : refused) {
         platform::MemoryStream stream(bytes);
@@ -606,10 +603,8 @@ TYPED_TEST(RefusedFrames, LeaveTheBoardAndTheStreamAsTheyWere)
 
 TYPED_TEST(Frames, DeadMarksGoWithThePositionAFrameReplaces)
 {
-    auto record = recordOf<TestFixture::V>("B[DD];W[QQ];");
+    auto record = this->show("B[DD];W[QQ];");
     auto& b = this->board();
-    b.pu = record.get();
-    b.GotoStep(0);
     this->listen();
     b.DoRemove(1, "QQ");
     ASSERT_EQ(b.WhiteDead(), 1);
