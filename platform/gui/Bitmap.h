@@ -40,4 +40,10 @@ private:
     QImage image_;
 };
 
+// Copies source into target when there is a source; a null source leaves target as it was.
+inline void AssignBitmap(const Bitmap* source, Bitmap& target)
+{
+    if (source != nullptr) target = *source;
+}
+
 }  // namespace platform::gui
