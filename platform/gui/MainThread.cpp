@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "platform/core/MessageHook.h"
+#include "platform/core/WorkerHost.h"
 
 namespace platform::gui {
 namespace {
@@ -88,6 +89,14 @@ void postToMainThread(const DispatchTarget& target, std::string operation, std::
             }
         },
         Qt::QueuedConnection);
+}
+
+QMetaObject::Connection shutDownWorkersOnQuit(platform::WorkerHost& host)
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (app == nullptr)
+        return {};
+    return QObject::connect(app, &QCoreApplication::aboutToQuit, app, [&host] { host.shutdown(); });
 }
 
 }  // namespace platform::gui

@@ -8,7 +8,13 @@
 #include <memory>
 #include <string>
 
+#include <QMetaObject>
+
 class QObject;
+
+namespace platform {
+class WorkerHost;
+}
 
 namespace platform::gui {
 
@@ -53,5 +59,9 @@ DispatchTarget dispatchTargetOf(QObject* receiver);
 // never had a receiver runs nothing. Needs the application object: without one the call is dropped.
 // An exception that leaves call is shown as "Error in " + operation and ends only that call.
 void postToMainThread(const DispatchTarget& target, std::string operation, std::function<void()> call);
+
+// Has host stop and join every worker when the application is about to quit, before the screens and
+// services that workers report to are destroyed. Call on the main thread once the application exists.
+QMetaObject::Connection shutDownWorkersOnQuit(platform::WorkerHost& host);
 
 }  // namespace platform::gui

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QObject>
+#include <QTimer>
 
 #include <atomic>
 #include <stdexcept>
@@ -107,4 +109,18 @@ TEST(MainThread, ManyWorkersPostingForAnOwnerThatGoesAway)
     host.shutdown();
     pumpFor(50ms);
     EXPECT_EQ(delivered, before);
+}
+
+TEST(MainThread, WorkersAreJoinedWhenTheApplicationQuits)
+{
+    platform::WorkerHost host;
+    const auto control = host.start("looping", [](platform::WorkerControl& own) {
+        while (!own.waitForStop(5ms)) {
+        }
+    });
+    const QMetaObject::Connection connection = platform::gui::shutDownWorkersOnQuit(host);
+    QTimer::singleShot(0, QCoreApplication::instance(), &QCoreApplication::quit);
+    QCoreApplication::exec();
+    QObject::disconnect(connection);
+    EXPECT_TRUE(control->finished());
 }
