@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <cstdlib>
 #include <exception>
 #include <memory>
 
@@ -58,6 +59,19 @@ struct Transfer {
     bool stopped = false;
     std::string failure;  // why a callback ended the transfer
 };
+
+// Hosts never reached through a proxy: the loopback ones, and those the environment lists.
+std::string noProxyHosts()
+{
+    std::string hosts = "localhost,127.0.0.1,::1";
+    for (const char* name : {"no_proxy", "NO_PROXY"}) {
+        if (const char* listed = std::getenv(name); listed != nullptr && *listed != '\0') {
+            hosts.append(",").append(listed);
+            break;
+        }
+    }
+    return hosts;
+}
 
 bool stopRequested(const HttpRequest& request)
 {
@@ -148,6 +162,7 @@ HttpResponse run(const HttpRequest& request, std::string* body, Stream* target)
     transfer.body = body;
     transfer.target = target;
     char errorText[CURL_ERROR_SIZE] = {};
+    const std::string noProxy = noProxyHosts();
     const std::string range = request.rangeFrom ? std::to_string(*request.rangeFrom) + "-" : std::string();
 
     CURL* e = easy.get();
@@ -157,6 +172,7 @@ HttpResponse run(const HttpRequest& request, std::string* body, Stream* target)
     setOption(e, CURLOPT_FOLLOWLOCATION, 1L);
     setOption(e, CURLOPT_MAXREDIRS, kMaxRedirects);
     setOption(e, CURLOPT_NOSIGNAL, 1L);
+    setOption(e, CURLOPT_NOPROXY, noProxy.c_str());
     setOption(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.timeouts.connect.count()));
     setOption(e, CURLOPT_LOW_SPEED_LIMIT, request.timeouts.lowSpeedBytes);
     setOption(e, CURLOPT_LOW_SPEED_TIME, request.timeouts.lowSpeedSeconds);
