@@ -7,6 +7,7 @@
 
 #include "platform/core/Stream.h"
 #include "platform/net/HttpClient.h"
+#include "tests/support/ServerFaults.h"
 #include "tools/server/HttpServer.h"
 
 using namespace std::chrono_literals;
@@ -14,6 +15,7 @@ using platform::net::HttpAborted;
 using platform::net::HttpError;
 using platform::net::HttpRequest;
 using server::Fault;
+using testsupport::faultWith;
 using server::HttpResponse;
 
 namespace {
@@ -24,13 +26,6 @@ const std::string kFile = [] {
         bytes.push_back(static_cast<char>('a' + i % 26));
     return bytes;
 }();
-
-Fault faultWith(const std::function<void(Fault&)>& set)
-{
-    Fault fault;
-    set(fault);
-    return fault;
-}
 
 class HttpClientTest : public ::testing::Test {
 protected:

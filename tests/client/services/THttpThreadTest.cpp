@@ -12,23 +12,18 @@
 #include "tests/support/EventPump.h"
 #include "tests/support/TempDir.h"
 #include "tools/fixtures/PackageWriter.h"
+#include "tests/support/ServerFaults.h"
 #include "tools/server/HttpServer.h"
 
 using namespace std::chrono_literals;
 using client::THttpThread;
 using server::Fault;
+using testsupport::faultWith;
 using server::HttpResponse;
 using testsupport::pumpFor;
 using testsupport::pumpUntil;
 
 namespace {
-
-Fault faultWith(const std::function<void(Fault&)>& set)
-{
-    Fault fault;
-    set(fault);
-    return fault;
-}
 
 class HttpThreadTest : public ::testing::Test {
 protected:
