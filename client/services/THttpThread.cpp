@@ -52,6 +52,9 @@ void THttpThread::Run(platform::WorkerControl& control)
     control_ = &control;
     try {
         Execute();
+    } catch (const std::exception& error) {
+        FMsg = std::to_string(FInfType) + " error";
+        TLogger::GetInstance()->d("CustomedHttpThread", nullptr, std::string("THttpThread failed: ") + error.what());
     } catch (...) {
         FMsg = std::to_string(FInfType) + " error";
     }

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <exception>
 #include <memory>
+#include <string_view>
 
 #include "platform/core/Stream.h"
 
@@ -71,6 +72,28 @@ std::string noProxyHosts()
         }
     }
     return hosts;
+}
+
+// The address as it goes out: bytes a URL may not hold as they are (blanks, control characters, bytes
+// above 0x7F and a few signs) are percent-encoded, as the original platform's client did, so that
+// unescaped query values and UTF-8 file names still make a request. Everything else, "%" included, is
+// sent as given.
+std::string wireAddress(const std::string& url)
+{
+    static const char* const kHex = "0123456789ABCDEF";
+    std::string wire;
+    wire.reserve(url.size());
+    for (const char c : url) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte <= 0x20 || byte >= 0x7F || std::string_view("\"<>\\^`{|}").find(c) != std::string_view::npos) {
+            wire.push_back('%');
+            wire.push_back(kHex[byte >> 4]);
+            wire.push_back(kHex[byte & 0x0F]);
+        } else {
+            wire.push_back(c);
+        }
+    }
+    return wire;
 }
 
 bool stopRequested(const HttpRequest& request)
@@ -162,11 +185,12 @@ HttpResponse run(const HttpRequest& request, std::string* body, Stream* target)
     transfer.body = body;
     transfer.target = target;
     char errorText[CURL_ERROR_SIZE] = {};
+    const std::string address = wireAddress(request.url);
     const std::string noProxy = noProxyHosts();
     const std::string range = request.rangeFrom ? std::to_string(*request.rangeFrom) + "-" : std::string();
 
     CURL* e = easy.get();
-    setOption(e, CURLOPT_URL, request.url.c_str());
+    setOption(e, CURLOPT_URL, address.c_str());
     setOption(e, CURLOPT_PROTOCOLS_STR, "http,https");
     setOption(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     setOption(e, CURLOPT_FOLLOWLOCATION, 1L);

@@ -71,6 +71,16 @@ TEST_F(HttpClientTest, ReturnsStatusAndBodyWhateverTheStatus)
     EXPECT_EQ(reply.body, "x");
 }
 
+TEST_F(HttpClientTest, UnescapedQueryValuesStillMakeARequest)
+{
+    const auto reply = platform::net::get(request("/text?fname=中 文.dat&a=50%&b=\"x\""));
+    EXPECT_EQ(reply.status, 200);
+    const auto seen = server.requests().back();
+    EXPECT_EQ(seen.rawQuery, "fname=%E4%B8%AD%20%E6%96%87.dat&a=50%&b=%22x%22");
+    EXPECT_EQ(seen.query("fname"), "中 文.dat");
+    EXPECT_EQ(seen.query("a"), "50%");
+}
+
 TEST_F(HttpClientTest, FailuresOfTheTransfer)
 {
     struct Case {
