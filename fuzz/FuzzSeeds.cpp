@@ -250,6 +250,17 @@ void boardFrameSeeds(const std::filesystem::path& dir)
 
 }  // namespace
 
+// Separator byte, then a text: request-thread messages, "#" lists and resource version lists.
+void serviceTextSeeds(const std::filesystem::path& dir)
+{
+    writeSeed(dir, "message", std::string(" ") + "  2 error\r\n");
+    writeSeed(dir, "list", std::string("#") + "[v1#v2##v4]");
+    writeSeed(dir, "versions", std::string("~") + "class_1.dat~3~1024~http://127.0.0.1/p~~\r\n"
+                                                 "tallowcove.db~1~4096~http://127.0.0.1/db~x~\r\n"
+                                                 "\"quoted name\"~2~1~u~~../up.dat~1~1~u~~");
+    writeSeed(dir, "phone", std::string(" ") + "13812345678");
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -267,5 +278,6 @@ int main(int argc, char** argv)
     boardViewSeeds(out / "fuzz_board_view");
     boardInputSeeds(out / "fuzz_board_input");
     boardFrameSeeds(out / "fuzz_board_frames");
+    serviceTextSeeds(out / "fuzz_service_texts");
     return 0;
 }

@@ -356,31 +356,41 @@ void LoadPackage(const std::string& path, std::unique_ptr<tZipRecord>& package)
 
 // ---- field cutting and stream appending
 
-void ReadNextField(std::string& text, char separator, std::string& field)
+void ReadNextField(std::string_view& text, char separator, std::string_view& field)
 {
-    const auto first = std::find_if_not(text.begin(), text.end(), isBlankOrControl);
-    const auto last = std::find_if_not(text.rbegin(), text.rend(), isBlankOrControl).base();
-    text = first < last ? std::string(first, last) : std::string();
-    field.clear();
+    while (!text.empty() && isBlankOrControl(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && isBlankOrControl(text.back()))
+        text.remove_suffix(1);
+    field = {};
     if (text.empty())
         return;
     std::size_t separatorAt = text.find(separator);
-    if (separatorAt == std::string::npos) {
-        field = std::move(text);
-        text.clear();
+    if (separatorAt == std::string_view::npos) {
+        field = text;
+        text = {};
         return;
     }
-    const std::size_t closingQuote = text.front() == '"' ? text.find('"', 1) : std::string::npos;
-    if (closingQuote != std::string::npos) {
+    const std::size_t closingQuote = text.front() == '"' ? text.find('"', 1) : std::string_view::npos;
+    if (closingQuote != std::string_view::npos) {
         // A quoted field keeps its quotes; the separator is looked for after it.
         field = text.substr(0, closingQuote + 1);
-        text.erase(0, closingQuote + 1);
+        text.remove_prefix(closingQuote + 1);
         separatorAt = text.find(separator);
     } else {
         field = text.substr(0, separatorAt);
     }
-    if (separatorAt != std::string::npos)
-        text.erase(0, separatorAt + 1);
+    if (separatorAt != std::string_view::npos)
+        text.remove_prefix(separatorAt + 1);
+}
+
+void ReadNextField(std::string& text, char separator, std::string& field)
+{
+    std::string_view rest(text);
+    std::string_view cut;
+    ReadNextField(rest, separator, cut);
+    field.assign(cut);
+    text = std::string(rest);
 }
 
 void AppendStream(platform::Stream& target, platform::Stream& source)

@@ -9,6 +9,7 @@
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/core/Stream.h"
@@ -90,6 +91,9 @@ void LoadPackage(const std::string& path, tZipRecord& package);
 // Cuts the next field before separator off the front of text (trimmed first); a field that begins
 // with a double quote runs to the next quote, quotes included.
 void ReadNextField(std::string& text, char separator, std::string& field);
+// The same cut on a view: field and the rest are views of the text, so reading a long text field by
+// field takes time in proportion to its length.
+void ReadNextField(std::string_view& text, char separator, std::string_view& field);
 
 // Appends the whole of source (rewound first) to target at the target's position.
 void AppendStream(platform::Stream& target, platform::Stream& source);

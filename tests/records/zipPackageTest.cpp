@@ -329,12 +329,17 @@ TEST(ReadNextField, CutsFieldsInOrder)
     };
     for (const auto& c : cases) {
         std::string text = c.text;
+        std::string_view view = c.text;
         for (const auto& expected : c.fields) {
             std::string field = "stale";
             ReadNextField(text, c.separator, field);
             EXPECT_EQ(field, expected) << c.text;
+            std::string_view viewField = "stale";
+            ReadNextField(view, c.separator, viewField);
+            EXPECT_EQ(viewField, expected) << c.text;
         }
         EXPECT_EQ(text, c.rest) << c.text;
+        EXPECT_EQ(view, c.rest) << c.text;
     }
 }
 

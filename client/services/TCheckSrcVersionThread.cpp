@@ -1,0 +1,116 @@
+#include "client/services/TCheckSrcVersionThread.h"
+
+#include <charconv>
+#include <filesystem>
+#include <vector>
+
+#include "records/zipPackage.h"
+
+namespace client {
+namespace {
+
+struct VersionRecord {
+    std::string_view name;
+    std::string_view version;
+    std::string_view size;
+    std::string_view address;
+};
+
+bool isWholeNumber(std::string_view text, std::int64_t& value)
+{
+    const char* first = text.data();
+    const char* last = text.data() + text.size();
+    const auto [end, error] = std::from_chars(first, last, value);
+    return !text.empty() && error == std::errc() && end == last;
+}
+
+bool holdsBlankOrControl(std::string_view text)
+{
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte <= 0x20 || byte == 0x7F)
+            return true;
+    }
+    return false;
+}
+
+// A name the data folder can take as it stands: never a way out of the folder.
+bool isPlainFileName(std::string_view name)
+{
+    return !name.empty() && name != "." && name != ".." && name.find_first_of("/\\~") == std::string_view::npos &&
+           !holdsBlankOrControl(name);
+}
+
+bool isDatabaseName(std::string_view name)
+{
+    const std::size_t dot = name.rfind('.');
+    return dot != std::string_view::npos && name.substr(dot) == ".db";
+}
+
+bool isOutdated(const std::string& path, std::string_view name, std::int64_t listVersion)
+{
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error))
+        return true;
+    // The chapter database arrives once and then holds the student's chapters.
+    if (isDatabaseName(name))
+        return false;
+    try {
+        records::tZipRecord package;
+        records::LoadPackage(path, package);
+        return package.version < listVersion;
+    } catch (...) {
+        return true;
+    }
+}
+
+}  // namespace
+
+std::string CollectOutdatedSources(std::string_view versionList, const std::string& savePath, const std::atomic<bool>* stop)
+{
+    std::vector<std::string> outdated;
+    std::string_view text = versionList;
+    while (!text.empty()) {
+        if (stop != nullptr && stop->load(std::memory_order_acquire))
+            throw platform::net::HttpAborted();
+        VersionRecord record;
+        std::string_view spare;
+        records::ReadNextField(text, '~', record.name);
+        records::ReadNextField(text, '~', record.version);
+        records::ReadNextField(text, '~', record.size);
+        records::ReadNextField(text, '~', record.address);
+        records::ReadNextField(text, '~', spare);
+        std::int64_t version = 0;
+        std::int64_t size = 0;
+        if (!isWholeNumber(record.version, version) || !isWholeNumber(record.size, size) || size < 0)
+            continue;
+        if (version == 0 || !isPlainFileName(record.name) || record.address.empty() ||
+            holdsBlankOrControl(record.address) || record.address.find('~') != std::string_view::npos)
+            continue;
+        if (!isOutdated(savePath + std::string(record.name), record.name, version))
+            continue;
+        std::string entry(record.name);
+        entry.append("~").append(record.size).append("~").append(record.address);
+        outdated.push_back(std::move(entry));
+    }
+    std::string list;
+    for (auto it = outdated.rbegin(); it != outdated.rend(); ++it) {
+        if (!list.empty())
+            list.push_back(' ');
+        list += *it;
+    }
+    return list;
+}
+
+TCheckSrcVersionThread::TCheckSrcVersionThread(std::int32_t AInfType, std::string AURI, std::string ASavePath)
+    : THttpThread(AInfType, std::move(AURI)), FSavePath(std::move(ASavePath))
+{
+}
+
+void TCheckSrcVersionThread::Execute()
+{
+    const std::string reply = FetchText();
+    FMsg = std::to_string(FInfType) + " " + CollectOutdatedSources(reply, FSavePath, StopFlag());
+}
+
+}  // namespace client

@@ -1,0 +1,39 @@
+#pragma once
+// The resource version check: a request thread that compares the server's list of resource packages
+// with the data folder and sends, after its kind and a blank, the packages to fetch.
+
+#include <atomic>
+#include <string>
+#include <string_view>
+
+#include "client/services/THttpThread.h"
+
+namespace client {
+
+// The packages of versionList that are missing from savePath (the data folder, ending in "/") or older
+// there, as the version check sends them: "name~size~address" entries joined by one blank, in the
+// reverse of the list's order; empty when nothing is to be fetched.
+//
+// The list holds records of five fields, each ended by "~": name, version, size, address and a spare
+// field; blanks and line breaks may stand between fields. A record is left out when its version is 0,
+// when its version or size is not a whole number, when its name is not a plain file name (a folder
+// part, "." or "..", a blank, a control character) or when its address is empty or holds a blank.
+// A present file whose extension is exactly ".db" is never outdated; any other present file is
+// outdated when it cannot be read as a package or its version is below the list's. Throws
+// platform::net::HttpAborted when stop turns true.
+std::string CollectOutdatedSources(std::string_view versionList, const std::string& savePath,
+                                   const std::atomic<bool>* stop = nullptr);
+
+class TCheckSrcVersionThread : public THttpThread {
+public:
+    TCheckSrcVersionThread(std::int32_t AInfType, std::string AURI, std::string ASavePath);
+
+    const std::string& SavePath() const { return FSavePath; }
+
+protected:
+    void Execute() override;
+
+    std::string FSavePath;
+};
+
+}  // namespace client

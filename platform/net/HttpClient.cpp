@@ -1,0 +1,268 @@
+#include "platform/net/HttpClient.h"
+
+#include <curl/curl.h>
+
+#include <cstdlib>
+#include <exception>
+#include <memory>
+#include <string_view>
+
+#include "platform/core/Stream.h"
+
+namespace platform::net {
+namespace {
+
+// How often a running request looks at its stop flag when no data moves.
+constexpr int kStopPollMilliseconds = 20;
+constexpr long kMaxRedirects = 5;
+
+// curl's global state is set up before main, while the program has one thread.
+struct CurlGlobal {
+    CurlGlobal() { curl_global_init(CURL_GLOBAL_DEFAULT); }
+};
+const CurlGlobal curlGlobal;
+
+struct EasyDeleter {
+    void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
+};
+struct MultiDeleter {
+    void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
+};
+using EasyHandle = std::unique_ptr<CURL, EasyDeleter>;
+using MultiHandle = std::unique_ptr<CURLM, MultiDeleter>;
+
+// Keeps the easy handle in the multi handle for as long as it lives.
+class Attached {
+public:
+    Attached(CURLM* multi, CURL* easy) : multi_(multi), easy_(easy)
+    {
+        if (curl_multi_add_handle(multi_, easy_) != CURLM_OK)
+            throw HttpError("cannot start the request");
+    }
+    ~Attached() { curl_multi_remove_handle(multi_, easy_); }
+    Attached(const Attached&) = delete;
+    Attached& operator=(const Attached&) = delete;
+
+private:
+    CURLM* multi_;
+    CURL* easy_;
+};
+
+// What the callbacks share with the request; they run on the calling thread inside curl.
+struct Transfer {
+    explicit Transfer(const HttpRequest& r) : request(r) {}
+    const HttpRequest& request;
+    CURL* easy = nullptr;
+    std::string* body = nullptr;
+    Stream* target = nullptr;
+    std::uint64_t received = 0;
+    bool headChecked = false;
+    bool stopped = false;
+    std::string failure;  // why a callback ended the transfer
+};
+
+// Hosts never reached through a proxy: the loopback ones, and those the environment lists.
+std::string noProxyHosts()
+{
+    std::string hosts = "localhost,127.0.0.1,::1";
+    for (const char* name : {"no_proxy", "NO_PROXY"}) {
+        if (const char* listed = std::getenv(name); listed != nullptr && *listed != '\0') {
+            hosts.append(",").append(listed);
+            break;
+        }
+    }
+    return hosts;
+}
+
+// The address as it goes out: bytes a URL may not hold as they are (blanks, control characters, bytes
+// above 0x7F and a few signs) are percent-encoded, as the original platform's client did, so that
+// unescaped query values and UTF-8 file names still make a request. Everything else, "%" included, is
+// sent as given.
+std::string wireAddress(const std::string& url)
+{
+    static const char* const kHex = "0123456789ABCDEF";
+    std::string wire;
+    wire.reserve(url.size());
+    for (const char c : url) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte <= 0x20 || byte >= 0x7F || std::string_view("\"<>\\^`{|}").find(c) != std::string_view::npos) {
+            wire.push_back('%');
+            wire.push_back(kHex[byte >> 4]);
+            wire.push_back(kHex[byte & 0x0F]);
+        } else {
+            wire.push_back(c);
+        }
+    }
+    return wire;
+}
+
+bool stopRequested(const HttpRequest& request)
+{
+    return request.stop != nullptr && request.stop->load(std::memory_order_acquire);
+}
+
+long responseStatus(CURL* easy)
+{
+    long status = 0;
+    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+    return status;
+}
+
+// The reasons a finished head fails the request; empty when it is acceptable.
+std::string judgeHead(const HttpRequest& request, long status)
+{
+    if (request.failOnErrorStatus && status >= 400)
+        return "the server answered with status " + std::to_string(status);
+    if (request.rangeFrom && *request.rangeFrom > 0 && status == 200)
+        return "the server ignored the requested start offset";
+    return {};
+}
+
+std::size_t onWrite(char* data, std::size_t size, std::size_t count, void* user)
+{
+    auto& transfer = *static_cast<Transfer*>(user);
+    const std::size_t bytes = size * count;
+    try {
+        if (!transfer.headChecked) {
+            transfer.headChecked = true;
+            transfer.failure = judgeHead(transfer.request, responseStatus(transfer.easy));
+            if (!transfer.failure.empty())
+                return 0;
+        }
+        if (bytes > transfer.request.maxBodyBytes - transfer.received) {
+            transfer.failure = "the reply is larger than " + std::to_string(transfer.request.maxBodyBytes) + " bytes";
+            return 0;
+        }
+        if (transfer.body != nullptr)
+            transfer.body->append(data, bytes);
+        else
+            transfer.target->writeExact(data, bytes);
+        transfer.received += bytes;
+        return bytes;
+    } catch (const std::exception& error) {
+        transfer.failure = error.what();
+    } catch (...) {
+        transfer.failure = "the reply could not be stored";
+    }
+    return 0;
+}
+
+int onProgress(void* user, curl_off_t total, curl_off_t now, curl_off_t, curl_off_t)
+{
+    auto& transfer = *static_cast<Transfer*>(user);
+    if (stopRequested(transfer.request)) {
+        transfer.stopped = true;
+        return 1;
+    }
+    if (transfer.request.onProgress && now > 0) {
+        try {
+            transfer.request.onProgress(static_cast<std::uint64_t>(now), total > 0 ? static_cast<std::uint64_t>(total) : 0);
+        } catch (...) {
+            transfer.failure = "the progress report failed";
+            return 1;
+        }
+    }
+    return 0;
+}
+
+template <typename Value>
+void setOption(CURL* easy, CURLoption option, Value value)
+{
+    if (curl_easy_setopt(easy, option, value) != CURLE_OK)
+        throw HttpError("the request cannot be set up");
+}
+
+HttpResponse run(const HttpRequest& request, std::string* body, Stream* target)
+{
+    if (stopRequested(request))
+        throw HttpAborted();
+    EasyHandle easy(curl_easy_init());
+    MultiHandle multi(curl_multi_init());
+    if (!easy || !multi)
+        throw HttpError("the request cannot be set up");
+    Transfer transfer(request);
+    transfer.easy = easy.get();
+    transfer.body = body;
+    transfer.target = target;
+    char errorText[CURL_ERROR_SIZE] = {};
+    const std::string address = wireAddress(request.url);
+    const std::string noProxy = noProxyHosts();
+    const std::string range = request.rangeFrom ? std::to_string(*request.rangeFrom) + "-" : std::string();
+
+    CURL* e = easy.get();
+    setOption(e, CURLOPT_URL, address.c_str());
+    setOption(e, CURLOPT_PROTOCOLS_STR, "http,https");
+    setOption(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    setOption(e, CURLOPT_FOLLOWLOCATION, 1L);
+    setOption(e, CURLOPT_MAXREDIRS, kMaxRedirects);
+    setOption(e, CURLOPT_NOSIGNAL, 1L);
+    setOption(e, CURLOPT_NOPROXY, noProxy.c_str());
+    setOption(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.timeouts.connect.count()));
+    setOption(e, CURLOPT_LOW_SPEED_LIMIT, request.timeouts.lowSpeedBytes);
+    setOption(e, CURLOPT_LOW_SPEED_TIME, request.timeouts.lowSpeedSeconds);
+    setOption(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.maxBodyBytes));
+    setOption(e, CURLOPT_ERRORBUFFER, errorText);
+    setOption(e, CURLOPT_WRITEFUNCTION, &onWrite);
+    setOption(e, CURLOPT_WRITEDATA, &transfer);
+    setOption(e, CURLOPT_NOPROGRESS, 0L);
+    setOption(e, CURLOPT_XFERINFOFUNCTION, &onProgress);
+    setOption(e, CURLOPT_XFERINFODATA, &transfer);
+    if (request.rangeFrom)
+        setOption(e, CURLOPT_RANGE, range.c_str());
+
+    CURLcode result = CURLE_OK;
+    {
+        Attached attached(multi.get(), e);
+        for (;;) {
+            int running = 0;
+            if (curl_multi_perform(multi.get(), &running) != CURLM_OK)
+                throw HttpError("the transfer failed");
+            if (running == 0)
+                break;
+            // The flag is also polled between waits, so a request with no data moving ends quickly.
+            if (stopRequested(request))
+                throw HttpAborted();
+            if (curl_multi_poll(multi.get(), nullptr, 0, kStopPollMilliseconds, nullptr) != CURLM_OK)
+                throw HttpError("the transfer failed");
+        }
+        int queued = 0;
+        while (CURLMsg* message = curl_multi_info_read(multi.get(), &queued)) {
+            if (message->msg == CURLMSG_DONE && message->easy_handle == e)
+                result = message->data.result;
+        }
+    }
+    if (transfer.stopped)
+        throw HttpAborted();
+    if (!transfer.failure.empty())
+        throw HttpError(transfer.failure);
+    if (result != CURLE_OK)
+        throw HttpError(errorText[0] != '\0' ? std::string(errorText) : std::string(curl_easy_strerror(result)));
+
+    HttpResponse response;
+    response.status = responseStatus(e);
+    response.bodyBytes = transfer.received;
+    if (!transfer.headChecked) {
+        // A reply without a body never reached the write callback.
+        const std::string failure = judgeHead(request, response.status);
+        if (!failure.empty())
+            throw HttpError(failure);
+    }
+    return response;
+}
+
+}  // namespace
+
+HttpResponse get(const HttpRequest& request)
+{
+    std::string body;
+    HttpResponse response = run(request, &body, nullptr);
+    response.body = std::move(body);
+    return response;
+}
+
+HttpResponse getInto(const HttpRequest& request, Stream& target)
+{
+    return run(request, nullptr, &target);
+}
+
+}  // namespace platform::net

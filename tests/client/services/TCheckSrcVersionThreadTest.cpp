@@ -1,0 +1,112 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "client/services/TCheckSrcVersionThread.h"
+#include "platform/core/Stream.h"
+#include "tests/support/TempDir.h"
+#include "tools/fixtures/PackageWriter.h"
+
+using client::CollectOutdatedSources;
+
+namespace {
+
+class DataFolder {
+public:
+    DataFolder() : path_(dir_.path() + "/") {}
+    const std::string& path() const { return path_; }
+
+    void package(const std::string& name, std::int32_t version) const
+    {
+        fixtures::PackageWriter writer;
+        writer.version = version;
+        writer.add("config.txt", "skin");
+        writer.writeFile(path_ + name);
+    }
+    void file(const std::string& name, const std::string& bytes) const
+    {
+        platform::writeWholeFile(path_ + name, {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
+    }
+
+private:
+    testsupport::TempDir dir_;
+    std::string path_;
+};
+
+}  // namespace
+
+TEST(CollectOutdatedSources, ListsMissingAndOlderPackagesInReverseOrder)
+{
+    DataFolder data;
+    data.package("same.dat", 3);
+    data.package("older.dat", 2);
+    data.package("newer.dat", 9);
+    data.file("broken.dat", "not a package");
+    data.file("tallowcove.db", "SQLite format 3");
+    data.file("notes.DB", "kept only when exactly .db");
+    const std::string list =
+        "missing.dat~1~100~http://h/p~x~\r\n"
+        "same.dat~3~200~http://h/p~~\r\n"
+        "older.dat~3~300~http://h/p~~\n"
+        "newer.dat~4~400~http://h/p~~\n"
+        "broken.dat~1~500~http://h/p~~\n"
+        "tallowcove.db~99~600~http://h/db~~\n"
+        "notes.DB~1~700~http://h/p~~\n"
+        "offered.dat~0~800~http://h/p~~\n";
+    EXPECT_EQ(CollectOutdatedSources(list, data.path()),
+              "notes.DB~700~http://h/p broken.dat~500~http://h/p older.dat~300~http://h/p missing.dat~100~http://h/p");
+}
+
+TEST(CollectOutdatedSources, MissingDatabaseIsListedAndEmptyListsGiveNothing)
+{
+    DataFolder data;
+    EXPECT_EQ(CollectOutdatedSources("tallowcove.db~1~4096~http://h/db~~", data.path()), "tallowcove.db~4096~http://h/db");
+    EXPECT_EQ(CollectOutdatedSources("a.dat~0~1~u~~ b.dat~0~2~u~~", data.path()), "");
+    EXPECT_EQ(CollectOutdatedSources("", data.path()), "");
+    EXPECT_EQ(CollectOutdatedSources(" \r\n ", data.path()), "");
+}
+
+TEST(CollectOutdatedSources, LeavesOutRecordsThatCannotBeFetchedSafely)
+{
+    DataFolder data;
+    struct Case {
+        const char* name;
+        std::string list;
+    };
+    const Case cases[] = {
+        {"folder part", "../evil.dat~1~1~http://h/p~~"},
+        {"back slash", "..\\evil.dat~1~1~http://h/p~~"},
+        {"absolute", "/etc/passwd~1~1~http://h/p~~"},
+        {"dot dot", "..~1~1~http://h/p~~"},
+        {"blank in name", "\"a b.dat\"~1~1~http://h/p~~"},
+        {"tilde in name", "\"a~b.dat\"~1~1~http://h/p~~"},
+        {"version not a number", "a.dat~v2~1~http://h/p~~"},
+        {"size not a number", "a.dat~1~big~http://h/p~~"},
+        {"negative size", "a.dat~1~-5~http://h/p~~"},
+        {"no address", "a.dat~1~1~~~"},
+        {"blank in address", "a.dat~1~1~\"http://h/a b\"~~"},
+        {"an error page", "<html><body>502 Bad Gateway</body></html>"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CollectOutdatedSources(c.list, data.path()), "") << c.name;
+    EXPECT_FALSE(std::filesystem::exists(data.path() + "../evil.dat"));
+    // A bad record costs only itself: the next one is read in step.
+    EXPECT_EQ(CollectOutdatedSources("a.dat~x~1~u~~b.dat~1~2~u~~", data.path()), "b.dat~2~u");
+}
+
+TEST(CollectOutdatedSources, ReadsALongListInOnePass)
+{
+    DataFolder data;
+    std::string list;
+    for (int i = 0; i < 100000; ++i)
+        list += "p" + std::to_string(i) + ".dat~0~1~http://h/p~~\n";
+    list += "last.dat~1~1~http://h/p~~";
+    EXPECT_EQ(CollectOutdatedSources(list, data.path()), "last.dat~1~http://h/p");
+}
+
+TEST(CollectOutdatedSources, StopsWhenAsked)
+{
+    DataFolder data;
+    const std::atomic<bool> stop{true};
+    EXPECT_THROW(CollectOutdatedSources("a.dat~1~1~u~~", data.path(), &stop), platform::net::HttpAborted);
+}
