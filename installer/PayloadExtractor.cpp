@@ -439,7 +439,7 @@ std::vector<std::string> entryPathParts(std::string_view name)
         throw PayloadError("entry " + shown.substr(0, 80) + "... has too long a name");
     for (char c : name) {
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
-            throw PayloadError("entry " + shown + " has a control character in its name");
+            throw PayloadError("an entry of the installation archive has a control character in its name");
     }
     if (name.front() == '/' || name.front() == '\\')
         throw PayloadError("entry " + shown + " has an absolute name");
