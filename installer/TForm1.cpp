@@ -136,8 +136,8 @@ void TForm1::FormCreate()
         assignPicture(1, Image2);
         assignPicture(2, Image3);
         wizard_->FormCreate();
+        showScreen();
     });
-    showScreen();
 }
 
 void TForm1::resizeEvent(QResizeEvent* event)
@@ -174,7 +174,7 @@ void TForm1::Button1Click()
         } restore{this};
         quit = wizard_->Button1Click() == InstallerWizard::Outcome::Quit;
     });
-    showScreen();
+    guarded("Button1Click", [this] { showScreen(); });
     if (quit)
         terminate();
 }
@@ -190,8 +190,8 @@ void TForm1::Button3Click()
         const FolderDialog dialog = folderDialog_;
         const QString chosen = dialog(this, QString::fromUtf8(kChooseFolderTitle), Edit1->text());
         wizard_->Button3Click(chosen.toStdString());
+        showScreen();
     });
-    showScreen();
 }
 
 void TForm1::showScreen()

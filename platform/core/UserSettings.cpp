@@ -104,9 +104,11 @@ UserSettings::Keys UserSettings::parse(std::span<const std::uint8_t> bytes)
             continue;
         }
         const std::size_t equals = line.find('=');
-        if (section == nullptr || equals == std::string_view::npos || equals == 0)
+        if (section == nullptr || equals == std::string_view::npos)
             continue;
-        (*section)[std::string(trimmed(line.substr(0, equals)))] = unescape(line.substr(equals + 1));
+        const std::string_view name = trimmed(line.substr(0, equals));
+        if (!name.empty())
+            (*section)[std::string(name)] = unescape(line.substr(equals + 1));
     }
     return keys;
 }
