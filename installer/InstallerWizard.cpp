@@ -33,9 +33,15 @@ std::string orHome(const std::string& folder, const platform::gui::UserFolders& 
     return joinPath(folders.home.empty() ? "/tmp" : folders.home, below);
 }
 
-std::string describe(const std::exception& error)
+// Runs body; an Error it throws becomes the InstallError failure + its text.
+template <typename Error, typename Body>
+void asStep(const std::string& failure, Body&& body)
 {
-    return error.what();
+    try {
+        body();
+    } catch (const Error& error) {
+        throw InstallError(failure + error.what());
+    }
 }
 
 }  // namespace
@@ -147,11 +153,7 @@ void InstallerWizard::StartInstall()
         throw InstallError("安装失败：请选择一个完整的安装路径。");
     ExtractOptions options;
     options.programs = {kClientName, kUpdaterName, kUninstallerName};
-    try {
-        ExtractPayload(environment_.payload, edit1_, options);
-    } catch (const PayloadError& error) {
-        throw InstallError("安装失败：" + describe(error));
-    }
+    asStep<PayloadError>("安装失败：", [&] { ExtractPayload(environment_.payload, edit1_, options); });
     screen_.edit1 = false;
     screen_.button3 = false;
     screen_.image1 = false;
@@ -163,23 +165,16 @@ void InstallerWizard::StartInstall()
 void InstallerWizard::FinishInstall()
 {
     const std::string updater = updaterPath();
-    try {
-        CreateShortcuts(updater);
-    } catch (const std::system_error& error) {
-        throw InstallError("无法创建快捷方式：" + describe(error));
-    }
-    try {
+    asStep<std::system_error>("无法创建快捷方式：", [&] { CreateShortcuts(updater); });
+    asStep<platform::SettingsError>("无法记录安装路径：", [&] {
         platform::UserSettings(environment_.settingsPath).writeString(kRegistryKey, kRegistryValue, updater);
-    } catch (const platform::SettingsError& error) {
-        throw InstallError("无法记录安装路径：" + describe(error));
-    }
-    try {
+    });
+    asStep<std::exception>("无法启动 " + updater + "：", [&] {
         if (!environment_.startProgram)
             throw std::runtime_error("no way to start programs");
-        environment_.startProgram(updater, withoutTrailingSeparators(folderPart(updater)));
-    } catch (const std::exception& error) {
-        throw InstallError("无法启动 " + updater + "：" + describe(error));
-    }
+        const auto startProgram = environment_.startProgram;
+        startProgram(updater, withoutTrailingSeparators(folderPart(updater)));
+    });
 }
 
 void InstallerWizard::CreateShortcuts(const std::string& updaterPath)

@@ -16,29 +16,20 @@
 #include "installer/PayloadWriter.h"
 #include "platform/core/UserSettings.h"
 #include "tests/support/MessageRecorder.h"
+#include "tests/installer/InstallerTestFiles.h"
 #include "tests/support/TempDir.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string readText(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using installertest::readText;
 
 class InstallerWindowTest : public ::testing::Test {
 protected:
     InstallerWindowTest()
     {
-        folders.home = temp.path() + "/home";
-        folders.documents = temp.path() + "/home/Documents";
-        folders.desktop = temp.path() + "/home/Desktop";
-        folders.applications = temp.path() + "/home/.local/share/applications";
-        folders.config = temp.path() + "/home/.config";
+        folders = installertest::userFoldersUnder(temp.path());
         // The updater only notes the folder it was started in.
         writer.add("amber_reader_update", "#!/bin/sh\npwd > started.txt\n", 0100755);
         writer.add("uninstall", "#!/bin/sh\n", 0100755);

@@ -11,6 +11,7 @@
 
 #include "installer/PayloadWriter.h"
 #include "platform/core/UserSettings.h"
+#include "tests/installer/InstallerTestFiles.h"
 #include "tests/support/TempDir.h"
 
 namespace fs = std::filesystem;
@@ -18,13 +19,7 @@ using installer::InstallerWizard;
 
 namespace {
 
-std::string readText(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using installertest::readText;
 
 TEST(InstallerPathsTest, JoinsWithExactlyOneSeparator)
 {
@@ -62,11 +57,7 @@ class InstallerWizardTest : public ::testing::Test {
 protected:
     InstallerWizardTest()
     {
-        folders.home = temp.path() + "/home";
-        folders.documents = temp.path() + "/home/Documents";
-        folders.desktop = temp.path() + "/home/Desktop";
-        folders.applications = temp.path() + "/home/.local/share/applications";
-        folders.config = temp.path() + "/home/.config";
+        folders = installertest::userFoldersUnder(temp.path());
         writer.add("amber_reader_update", "#!/bin/sh\n", 0100644);
         writer.add("uninstall", "#!/bin/sh\n", 0100755);
         writer.add("weiqi/board1.png", "wood");

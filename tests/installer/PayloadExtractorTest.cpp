@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 
 #include "installer/PayloadWriter.h"
+#include "tests/installer/InstallerTestFiles.h"
 #include "tests/support/TempDir.h"
 
 namespace fs = std::filesystem;
@@ -22,13 +23,7 @@ using installer::PayloadWriter;
 
 namespace {
 
-std::string readText(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using installertest::readText;
 
 void writeText(const fs::path& path, const std::string& text)
 {

@@ -12,6 +12,7 @@
 
 #include "installer/InstallerWizard.h"
 #include "platform/core/UserSettings.h"
+#include "tests/installer/InstallerTestFiles.h"
 #include "tests/support/TempDir.h"
 
 namespace fs = std::filesystem;
@@ -31,11 +32,7 @@ TEST(ShippedPayloadTest, InstallsAndUninstalls)
     ASSERT_FALSE(payload.empty());
 
     installer::InstallerEnvironment environment;
-    environment.folders.home = temp.path() + "/home";
-    environment.folders.documents = temp.path() + "/home/Documents";
-    environment.folders.desktop = temp.path() + "/home/Desktop";
-    environment.folders.applications = temp.path() + "/home/.local/share/applications";
-    environment.folders.config = temp.path() + "/home/.config";
+    environment.folders = installertest::userFoldersUnder(temp.path());
     environment.settingsPath = installer::settingsPathFor(environment.folders);
     environment.payload = payload;
     std::string started;

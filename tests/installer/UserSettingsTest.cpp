@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string>
 
+#include "tests/installer/InstallerTestFiles.h"
 #include "tests/support/TempDir.h"
 
 namespace fs = std::filesystem;
@@ -15,13 +16,7 @@ using platform::UserSettings;
 
 namespace {
 
-std::string readText(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using installertest::readText;
 
 TEST(UserSettingsTest, WritesReadsAndKeepsOtherKeys)
 {
