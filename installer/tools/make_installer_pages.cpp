@@ -165,7 +165,7 @@ int main(int argc, char** argv)
             .save(out + "welcome.png") &&
         page("选择安装位置", "程序将安装到下面的文件夹中。", "", 2, true).save(out + "folder.png") &&
         page("安装完成", "琥珀围棋学生版已经安装好了。",
-             "点击“完成”启动程序，桌面和应用程序菜单中也有它的快捷方式。", 3, false)
+             "点击“完成”启动程序，同时在桌面和应用程序菜单中添加它的快捷方式。", 3, false)
             .save(out + "finish.png") &&
         icon().save(out + "amber_reader.png");
     if (!ok) {

@@ -288,3 +288,31 @@ TEST(EntryPathPartsTest, NormalisesSeparatorsAndDots)
 }
 
 }  // namespace
+
+namespace {
+
+void putLittleEndian32(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        bytes.at(at + static_cast<std::size_t>(i)) = static_cast<std::uint8_t>(value >> (8 * i));
+}
+
+TEST_F(PayloadExtractorTest, EntryLongerThanItsDeclaredSizeIsRefused)
+{
+    PayloadWriter writer;
+    writer.add("big", std::string(100, 'x'), 0100644, true);
+    auto bytes = writer.build();
+    // The local header (offset 0) and the central header both say 10 bytes; 100 follow.
+    ASSERT_EQ(bytes[0], 'P');
+    putLittleEndian32(bytes, 22, 10);
+    const std::string central = "PK\1\2";
+    const auto at = std::search(bytes.begin(), bytes.end(), central.begin(), central.end());
+    ASSERT_NE(at, bytes.end());
+    putLittleEndian32(bytes, static_cast<std::size_t>(at - bytes.begin()) + 24, 10);
+
+    const auto before = snapshot(sandbox());
+    EXPECT_THROW(ExtractPayload(bytes, target().string()), PayloadError);
+    EXPECT_EQ(snapshot(sandbox()), before);
+}
+
+}  // namespace
