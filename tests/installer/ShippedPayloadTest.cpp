@@ -1,4 +1,4 @@
-// The payload the build packs into the installer: it installs cleanly, its programs can run, and its
+// The payload the build packs into the installer program: it installs cleanly, its programs can run, and its
 // uninstaller takes back what the installer laid down.
 #include <gtest/gtest.h>
 
@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "installer/EmbeddedPayload.h"
 #include "installer/InstallerWizard.h"
 #include "platform/core/UserSettings.h"
 #include "tests/installer/InstallerTestFiles.h"
@@ -28,8 +29,8 @@ std::vector<std::uint8_t> readBytes(const fs::path& path)
 TEST(ShippedPayloadTest, InstallsAndUninstalls)
 {
     testsupport::TempDir temp;
-    const auto payload = readBytes(AMBER_INSTALLER_PAYLOAD);
-    ASSERT_FALSE(payload.empty());
+    const auto payload = installer::embeddedPayload();
+    ASSERT_GT(payload.size(), 22u);
 
     installer::InstallerEnvironment environment;
     environment.folders = installertest::userFoldersUnder(temp.path());
