@@ -8,7 +8,8 @@
 // entered without following links, every file is first written in full beside its final name and its
 // checksum verified, and only when all of them are complete do they take their final names (a
 // symbolic link already standing there is replaced, never followed). On any failure everything this
-// run created is removed again and the folder holds what it held before.
+// run created is removed again and the folder holds what it held before (only a rename refused by
+// the disk in the last phase, after the checks for folders in the way, leaves the files renamed so far).
 
 #include <cstdint>
 #include <span>
