@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "installer/PayloadWriter.h"
 #include "platform/core/Stream.h"
 #include "platform/core/TextCodec.h"
 #include "tools/fixtures/BoardFrameWriter.h"
@@ -261,6 +262,28 @@ void serviceTextSeeds(const std::filesystem::path& dir)
     writeSeed(dir, "phone", std::string(" ") + "13812345678");
 }
 
+void payloadSeeds(const std::filesystem::path& dir)
+{
+    installer::PayloadWriter product;
+    product.add("amber_reader_update", "#!/bin/sh\n", 0100755);
+    product.add("configs/update.lst", "list");
+    product.add("weiqi/board1.png", std::string(300, 'w'), 0100644, true);
+    product.addDirectory("Win32/");
+    product.addPlain("棋谱\\题目.txt", "题目");
+    writeSeed(dir, "product", product.build());
+
+    installer::PayloadWriter hostile;
+    hostile.add("ok.txt", "ok");
+    hostile.add("../escape", "x");
+    hostile.addSymlink("link", "/etc");
+    writeSeed(dir, "hostile", hostile.build());
+}
+
+void userSettingsSeeds(const std::filesystem::path& dir)
+{
+    writeSeed(dir, "registry", std::string("; note\n[SOFTWARE/amber_reader]\nfilename=/home/u/a\\\\b\\nc\n[x]\ny = 1\n"));
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -279,5 +302,7 @@ int main(int argc, char** argv)
     boardInputSeeds(out / "fuzz_board_input");
     boardFrameSeeds(out / "fuzz_board_frames");
     serviceTextSeeds(out / "fuzz_service_texts");
+    payloadSeeds(out / "fuzz_extract_payload");
+    userSettingsSeeds(out / "fuzz_user_settings");
     return 0;
 }

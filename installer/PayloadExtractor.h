@@ -1,0 +1,52 @@
+#pragma once
+// Unpacking the installer's payload, a zip archive, into the install folder.
+//
+// An archive entry is trusted for nothing: names that would leave the folder (absolute names, drive
+// names, ".." parts, with "/" or "\" as separator), control characters, links, devices, encrypted or
+// unknown compression, sizes above the limits, duplicates after normalising and a file that another
+// entry needs as a folder are all refused before anything is written. While unpacking, folders are
+// entered without following links, every file is first written in full beside its final name and its
+// checksum verified, and only when all of them are complete do they take their final names (a
+// symbolic link already standing there is replaced, never followed). On any failure everything this
+// run created is removed again and the folder holds what it held before (only a rename refused by
+// the disk in the last phase, after the checks for folders in the way, leaves the files renamed so far).
+
+#include <cstdint>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace installer {
+
+class PayloadError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct ExtractLimits {
+    std::uint64_t maxEntries = 100000;
+    std::uint64_t maxEntryBytes = std::uint64_t{4} << 30;
+    std::uint64_t maxTotalBytes = std::uint64_t{16} << 30;
+};
+
+struct ExtractOptions {
+    ExtractLimits limits;
+    // Entries (normalised names, "/" between parts) that are programs: they are made executable
+    // whatever mode the archive gives them.
+    std::vector<std::string> programs;
+};
+
+// The parts of an entry name below the target folder ("a\b/./c" gives a, b, c); throws PayloadError
+// for a name that is empty, absolute, has a drive, a ".." part, a control character or a part longer
+// than a file name may be.
+std::vector<std::string> entryPathParts(std::string_view name);
+
+// Unpacks every entry of the zip archive in payload below folder (created when missing) and returns
+// the files written, as normalised names in archive order. Throws PayloadError, leaving the folder as
+// it was.
+std::vector<std::string> ExtractPayload(std::span<const std::uint8_t> payload, const std::string& folder,
+                                        const ExtractOptions& options = {});
+
+}  // namespace installer

@@ -1,0 +1,29 @@
+// tallowcove_amber_reader_pc_setup: unpacks the Amber Go study client for the current user, makes its
+// shortcuts, records where its updater lies and starts it. It reads no command line.
+#include <QApplication>
+#include <QMessageBox>
+
+#include "installer/EmbeddedPayload.h"
+#include "installer/InstallerWizard.h"
+#include "installer/TForm1.h"
+#include "platform/core/MessageHook.h"
+#include "platform/gui/UserFolders.h"
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    platform::setMessageHandler([](const std::string& text) {
+        QMessageBox::warning(QApplication::activeWindow(), QString::fromUtf8(installer::kLinkName),
+                             QString::fromStdString(text));
+    });
+
+    installer::InstallerEnvironment environment;
+    environment.folders = platform::gui::standardUserFolders();
+    environment.settingsPath = installer::settingsPathFor(environment.folders);
+    environment.payload = installer::embeddedPayload();
+    environment.startProgram = installer::startDetached;
+
+    installer::TForm1 form(std::move(environment));
+    form.show();
+    return app.exec();
+}

@@ -1,0 +1,14 @@
+#pragma once
+// Writing a small file so that readers see either the old or the new content, never a part of it.
+
+#include <string>
+#include <string_view>
+#include <sys/types.h>
+
+namespace platform {
+
+// Writes bytes beside path, gives it mode and renames it over path; the file's folder is created when
+// missing. A symbolic link at path is replaced, not followed. Throws std::system_error naming path.
+void replaceFile(const std::string& path, std::string_view bytes, mode_t mode);
+
+}  // namespace platform

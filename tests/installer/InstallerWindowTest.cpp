@@ -1,0 +1,152 @@
+#include "installer/TForm1.h"
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "installer/PayloadWriter.h"
+#include "platform/core/UserSettings.h"
+#include "tests/support/MessageRecorder.h"
+#include "tests/installer/InstallerTestFiles.h"
+#include "tests/support/TempDir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using installertest::readText;
+
+class InstallerWindowTest : public ::testing::Test {
+protected:
+    InstallerWindowTest()
+    {
+        folders = installertest::userFoldersUnder(temp.path());
+        // The updater only notes the folder it was started in.
+        writer.add("amber_reader_update", "#!/bin/sh\npwd > started.txt\n", 0100755);
+        writer.add("uninstall", "#!/bin/sh\n", 0100755);
+        writer.add("weiqi/board1.png", "wood");
+        payload = writer.build();
+    }
+
+    std::unique_ptr<installer::TForm1> makeForm()
+    {
+        installer::InstallerEnvironment environment;
+        environment.folders = folders;
+        environment.settingsPath = installer::settingsPathFor(folders);
+        environment.payload = payload;
+        environment.startProgram = installer::startDetached;
+        auto form = std::make_unique<installer::TForm1>(environment);
+        form->setFolderDialog([this](QWidget*, const QString& title, const QString& start) {
+            dialogTitle = title;
+            dialogStart = start;
+            return QString::fromStdString(temp.path() + "/chosen");
+        });
+        form->setTerminate([this] { ++terminated; });
+        form->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+        return form;
+    }
+
+    static void click(QPushButton* button)
+    {
+        ASSERT_TRUE(button->isVisible());
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+
+    testsupport::TempDir temp;
+    platform::gui::UserFolders folders;
+    installer::PayloadWriter writer;
+    std::vector<std::uint8_t> payload;
+    QString dialogTitle;
+    QString dialogStart;
+    int terminated = 0;
+};
+
+TEST_F(InstallerWindowTest, WalksThreePagesWithClicksAndStartsTheUpdater)
+{
+    testsupport::MessageRecorder messages;
+    const auto form = makeForm();
+    EXPECT_EQ(form->size(), QSize(504, 365));
+    EXPECT_EQ(form->Button2->geometry(), QRect(258, 323, 80, 22));
+    EXPECT_EQ(form->Button1->geometry(), QRect(378, 323, 80, 22));
+    EXPECT_TRUE(form->Image1->isVisible());
+    EXPECT_FALSE(form->Image1->pixmap().isNull());
+    EXPECT_EQ(form->Image1->pixmap().size(), QSize(504, 365));
+    EXPECT_FALSE(form->Edit1->isVisible());
+    EXPECT_EQ(form->Edit1->text().toStdString(), folders.documents + "/amber_reader/");
+
+    click(form->Button1);
+    EXPECT_FALSE(form->Image1->isVisible());
+    EXPECT_TRUE(form->Image2->isVisible());
+    EXPECT_TRUE(form->Edit1->isVisible());
+    EXPECT_TRUE(form->Edit1->isReadOnly());
+    click(form->Button3);
+    EXPECT_EQ(dialogTitle, "请选择安装文件夹");
+    EXPECT_EQ(dialogStart.toStdString(), folders.documents + "/amber_reader/");
+    const std::string target = temp.path() + "/chosen/amber_reader/";
+    EXPECT_EQ(form->Edit1->text().toStdString(), target);
+
+    click(form->Button1);
+    EXPECT_TRUE(form->Image3->isVisible());
+    EXPECT_FALSE(form->Image2->isVisible());
+    EXPECT_FALSE(form->Edit1->isVisible());
+    EXPECT_FALSE(form->Button3->isVisible());
+    EXPECT_EQ(form->Button1->text(), "完成");
+    EXPECT_EQ(readText(target + "weiqi/board1.png"), "wood");
+    EXPECT_EQ(terminated, 0);
+
+    click(form->Button1);
+    EXPECT_EQ(terminated, 1);
+    EXPECT_TRUE(messages.messages().empty()) << messages.messages().front();
+    EXPECT_EQ(platform::UserSettings(installer::settingsPathFor(folders)).readString("SOFTWARE/amber_reader", "filename"),
+              target + "amber_reader_update");
+    EXPECT_TRUE(fs::exists(folders.desktop + "/琥珀围棋学生版.desktop"));
+    EXPECT_TRUE(fs::exists(folders.applications + "/琥珀围棋学生版/程序卸载.desktop"));
+
+    // The updater runs on its own, in the install folder.
+    const fs::path marker = target + "started.txt";
+    for (int i = 0; i < 200 && readText(marker).empty(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(readText(marker), temp.path() + "/chosen/amber_reader\n");
+}
+
+TEST_F(InstallerWindowTest, QuitButtonEndsOnAnyPageWithoutInstalling)
+{
+    const auto form = makeForm();
+    click(form->Button2);
+    EXPECT_EQ(terminated, 1);
+    click(form->Button1);
+    click(form->Button2);
+    EXPECT_EQ(terminated, 2);
+    EXPECT_FALSE(fs::exists(folders.documents));
+}
+
+TEST_F(InstallerWindowTest, FailedUnpackIsShownAndTheFolderCanBeChangedAgain)
+{
+    testsupport::MessageRecorder messages;
+    payload.assign(64, 0x50);
+    const auto form = makeForm();
+    click(form->Button1);
+    click(form->Button3);
+    click(form->Button1);
+    ASSERT_EQ(messages.messages().size(), 1u);
+    EXPECT_TRUE(messages.messages()[0].starts_with("安装失败：")) << messages.messages()[0];
+    EXPECT_TRUE(form->Edit1->isVisible());
+    EXPECT_TRUE(form->Button3->isVisible());
+    EXPECT_TRUE(form->Button1->isEnabled());
+    EXPECT_EQ(form->Button1->text(), "下一步");
+    EXPECT_EQ(form->wizard().FCurrentStep(), 1);
+    EXPECT_EQ(terminated, 0);
+    EXPECT_FALSE(fs::exists(temp.path() + "/chosen"));
+}
+
+}  // namespace

@@ -1,0 +1,318 @@
+#include "installer/PayloadExtractor.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+
+#include "installer/PayloadWriter.h"
+#include "tests/installer/InstallerTestFiles.h"
+#include "tests/support/TempDir.h"
+
+namespace fs = std::filesystem;
+using installer::ExtractOptions;
+using installer::ExtractPayload;
+using installer::PayloadError;
+using installer::PayloadWriter;
+
+namespace {
+
+using installertest::readText;
+
+void writeText(const fs::path& path, const std::string& text)
+{
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+// Everything below root, links not followed: each path with its kind and, for files, content.
+std::map<std::string, std::string> snapshot(const fs::path& root)
+{
+    std::map<std::string, std::string> entries;
+    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
+        const std::string name = fs::relative(it->path(), root).string();
+        const auto status = it->symlink_status();
+        if (fs::is_symlink(status))
+            entries[name] = "link:" + fs::read_symlink(it->path()).string();
+        else if (fs::is_directory(status))
+            entries[name] = "folder";
+        else
+            entries[name] = "file:" + readText(it->path());
+    }
+    return entries;
+}
+
+mode_t modeOf(const fs::path& path)
+{
+    struct stat info;
+    EXPECT_EQ(::lstat(path.c_str(), &info), 0) << path;
+    return info.st_mode & 07777;
+}
+
+class PayloadExtractorTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ::umask(022);
+        writeText(outside(), "outside");
+    }
+    fs::path sandbox() const { return temp.path(); }
+    fs::path target() const { return sandbox() / "parent" / "amber_reader"; }
+    fs::path outside() const { return sandbox() / "outside.txt"; }
+
+    testsupport::TempDir temp;
+};
+
+struct HostileCase {
+    const char* what;
+    std::function<void(PayloadWriter&)> build;
+    installer::ExtractLimits limits;
+};
+
+TEST_F(PayloadExtractorTest, RefusesHostileArchivesWithoutWritingAnything)
+{
+    installer::ExtractLimits small;
+    small.maxEntryBytes = 10;
+    installer::ExtractLimits smallTotal;
+    smallTotal.maxTotalBytes = 15;
+    installer::ExtractLimits fewEntries;
+    fewEntries.maxEntries = 2;
+
+    const std::vector<HostileCase> cases = {
+        {"parent part", [](PayloadWriter& w) { w.add("../x", "evil"); }, {}},
+        {"parent part inside", [](PayloadWriter& w) { w.add("a/../../x", "evil"); }, {}},
+        {"parent part last", [](PayloadWriter& w) { w.add("a/..", "evil"); }, {}},
+        {"absolute", [](PayloadWriter& w) { w.add("/tmp/amber-evil", "evil"); }, {}},
+        {"backslash absolute", [](PayloadWriter& w) { w.add("\\tmp\\x", "evil"); }, {}},
+        {"drive", [](PayloadWriter& w) { w.add("C:\\x", "evil"); }, {}},
+        {"backslash parent", [](PayloadWriter& w) { w.add("..\\x", "evil"); }, {}},
+        {"backslash parent inside", [](PayloadWriter& w) { w.add("a\\..\\..\\x", "evil"); }, {}},
+        {"control character", [](PayloadWriter& w) { w.add("a\nb", "evil"); }, {}},
+        {"symbolic link", [](PayloadWriter& w) { w.addSymlink("link", "../outside.txt"); }, {}},
+        {"link then file through it",
+         [](PayloadWriter& w) {
+             w.addSymlink("dir", "..");
+             w.add("dir/outside.txt", "evil");
+         },
+         {}},
+        {"fifo", [](PayloadWriter& w) { w.add("pipe", "", 010644); }, {}},
+        {"device", [](PayloadWriter& w) { w.add("disk", "", 060644); }, {}},
+        {"duplicate after normalising",
+         [](PayloadWriter& w) {
+             w.add("a/b", "one");
+             w.add("a\\b", "two");
+         },
+         {}},
+        {"duplicate with dot part",
+         [](PayloadWriter& w) {
+             w.add("a", "one");
+             w.add("./a", "two");
+         },
+         {}},
+        {"file then folder of that name",
+         [](PayloadWriter& w) {
+             w.add("a", "file");
+             w.add("a/b", "below");
+         },
+         {}},
+        {"folder then file of that name",
+         [](PayloadWriter& w) {
+             w.add("a/b", "below");
+             w.add("a", "file");
+         },
+         {}},
+        {"folder entry named like a file",
+         [](PayloadWriter& w) {
+             w.add("a", "file");
+             w.addDirectory("a/");
+         },
+         {}},
+        {"part too long", [](PayloadWriter& w) { w.add(std::string(256, 'n'), "x"); }, {}},
+        {"entry too large", [](PayloadWriter& w) { w.add("big", std::string(11, 'b')); }, small},
+        {"total too large",
+         [](PayloadWriter& w) {
+             w.add("one", std::string(8, 'b'));
+             w.add("two", std::string(8, 'b'));
+         },
+         smallTotal},
+        {"too many entries",
+         [](PayloadWriter& w) {
+             w.add("one", "1");
+             w.add("two", "2");
+             w.add("three", "3");
+         },
+         fewEntries},
+    };
+    for (const HostileCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        PayloadWriter writer;
+        writer.add("good.txt", "fine");
+        c.build(writer);
+        const auto before = snapshot(sandbox());
+        ExtractOptions options;
+        options.limits = c.limits;
+        EXPECT_THROW(ExtractPayload(writer.build(), target().string(), options), PayloadError);
+        EXPECT_EQ(snapshot(sandbox()), before);
+        EXPECT_FALSE(fs::exists(sandbox().parent_path() / "x"));
+    }
+}
+
+TEST_F(PayloadExtractorTest, RefusesBytesThatAreNoArchive)
+{
+    const std::vector<std::vector<std::uint8_t>> payloads = {
+        {}, {'P', 'K', 3, 4}, std::vector<std::uint8_t>(100, 0x50)};
+    for (const auto& payload : payloads) {
+        EXPECT_THROW(ExtractPayload(payload, target().string()), PayloadError);
+        EXPECT_FALSE(fs::exists(sandbox() / "parent"));
+    }
+}
+
+TEST_F(PayloadExtractorTest, UnpacksFilesFoldersAndModes)
+{
+    PayloadWriter writer;
+    writer.add("amber_reader_update", "#!/bin/sh\n", 0100644);
+    writer.add("tallowcove_amber_reader_pc", "client", 0100755);
+    writer.add("setuid", "s", 0104755);
+    writer.addPlain("configs\\update.lst", "list");
+    writer.add("weiqi/board1.png", std::string("\x89PNG\0\1", 6));
+    writer.add("棋谱/题目.txt", "题目");
+    writer.addDirectory("private/", 040700);
+    writer.addDirectory("./");
+
+    ExtractOptions options;
+    options.programs = {"amber_reader_update"};
+    const auto written = ExtractPayload(writer.build(), target().string() + "/", options);
+
+    EXPECT_EQ(written, (std::vector<std::string>{"amber_reader_update", "tallowcove_amber_reader_pc", "setuid",
+                                                 "configs/update.lst", "weiqi/board1.png", "棋谱/题目.txt"}));
+    EXPECT_EQ(readText(target() / "weiqi/board1.png"), std::string("\x89PNG\0\1", 6));
+    EXPECT_EQ(readText(target() / "configs/update.lst"), "list");
+    EXPECT_EQ(readText(target() / "棋谱/题目.txt"), "题目");
+    EXPECT_EQ(modeOf(target() / "amber_reader_update"), 0755u);
+    EXPECT_EQ(modeOf(target() / "tallowcove_amber_reader_pc"), 0755u);
+    EXPECT_EQ(modeOf(target() / "setuid"), 0755u);
+    EXPECT_EQ(modeOf(target() / "configs/update.lst"), 0644u);
+    EXPECT_EQ(modeOf(target() / "private"), 0700u);
+    // Nothing left behind under a temporary name.
+    EXPECT_EQ(snapshot(target()).size(), 10u);
+}
+
+TEST_F(PayloadExtractorTest, ReplacesLinksInTheFolderWithoutFollowingThem)
+{
+    fs::create_directories(target() / "weiqi");
+    fs::create_symlink(outside(), target() / "weiqi/board1.png");
+    PayloadWriter writer;
+    writer.add("weiqi/board1.png", "wood");
+    ExtractPayload(writer.build(), target().string());
+    EXPECT_EQ(readText(outside()), "outside");
+    EXPECT_FALSE(fs::is_symlink(target() / "weiqi/board1.png"));
+    EXPECT_EQ(readText(target() / "weiqi/board1.png"), "wood");
+}
+
+TEST_F(PayloadExtractorTest, DoesNotEnterALinkedFolder)
+{
+    fs::create_directories(sandbox() / "elsewhere");
+    fs::create_directories(target());
+    fs::create_directory_symlink(sandbox() / "elsewhere", target() / "weiqi");
+    PayloadWriter writer;
+    writer.add("weiqi/board1.png", "wood");
+    const auto before = snapshot(sandbox());
+    EXPECT_THROW(ExtractPayload(writer.build(), target().string()), PayloadError);
+    EXPECT_EQ(snapshot(sandbox()), before);
+}
+
+TEST_F(PayloadExtractorTest, DamagedEntryLeavesAnEarlierInstallationAsItWas)
+{
+    writeText(target() / "amber_reader_update", "old updater");
+    writeText(target() / "notes.txt", "mine");
+    PayloadWriter writer;
+    writer.add("amber_reader_update", "new updater");
+    writer.add("new/file.txt", "new");
+    writer.add("weiqi/board1.png", "wood grain wood grain", 0100644, true);
+    auto bytes = writer.build();
+    const std::string stored = "wood grain wood grain";
+    auto at = std::search(bytes.begin(), bytes.end(), stored.begin(), stored.end());
+    ASSERT_NE(at, bytes.end());
+    *at ^= 0x20;
+
+    const auto before = snapshot(sandbox());
+    try {
+        ExtractPayload(bytes, target().string());
+        FAIL() << "a damaged entry was unpacked";
+    } catch (const PayloadError& error) {
+        EXPECT_NE(std::string(error.what()).find("weiqi/board1.png"), std::string::npos) << error.what();
+    }
+    EXPECT_EQ(snapshot(sandbox()), before);
+}
+
+TEST_F(PayloadExtractorTest, FailureHalfWayRemovesWhatThisRunCreated)
+{
+    // A file stands where a later entry needs a folder: found only while unpacking.
+    writeText(target() / "weiqi", "not a folder");
+    PayloadWriter writer;
+    writer.add("first/one.txt", "1");
+    writer.add("weiqi/board1.png", "wood");
+    const auto before = snapshot(sandbox());
+    EXPECT_THROW(ExtractPayload(writer.build(), target().string()), PayloadError);
+    EXPECT_EQ(snapshot(sandbox()), before);
+
+    // A folder stands where a file is to go: found before any file takes its name.
+    fs::remove(target() / "weiqi");
+    fs::create_directories(target() / "weiqi/board1.png");
+    const auto before2 = snapshot(sandbox());
+    EXPECT_THROW(ExtractPayload(writer.build(), target().string()), PayloadError);
+    EXPECT_EQ(snapshot(sandbox()), before2);
+}
+
+TEST_F(PayloadExtractorTest, FolderThatCannotBeMadeIsReported)
+{
+    writeText(sandbox() / "parent", "a file, not a folder");
+    PayloadWriter writer;
+    writer.add("a.txt", "a");
+    EXPECT_THROW(ExtractPayload(writer.build(), target().string()), PayloadError);
+    EXPECT_THROW(ExtractPayload(writer.build(), ""), PayloadError);
+}
+
+TEST(EntryPathPartsTest, NormalisesSeparatorsAndDots)
+{
+    EXPECT_EQ(installer::entryPathParts("a\\b/./c//d"), (std::vector<std::string>{"a", "b", "c", "d"}));
+    EXPECT_EQ(installer::entryPathParts("dir/"), (std::vector<std::string>{"dir"}));
+    EXPECT_EQ(installer::entryPathParts("a..b/c.."), (std::vector<std::string>{"a..b", "c.."}));
+    EXPECT_THROW(installer::entryPathParts(""), PayloadError);
+}
+
+}  // namespace
+
+namespace {
+
+void putLittleEndian32(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        bytes.at(at + static_cast<std::size_t>(i)) = static_cast<std::uint8_t>(value >> (8 * i));
+}
+
+TEST_F(PayloadExtractorTest, EntryLongerThanItsDeclaredSizeIsRefused)
+{
+    PayloadWriter writer;
+    writer.add("big", std::string(100, 'x'), 0100644, true);
+    auto bytes = writer.build();
+    // The local header (offset 0) and the central header both say 10 bytes; 100 follow.
+    ASSERT_EQ(bytes[0], 'P');
+    putLittleEndian32(bytes, 22, 10);
+    const std::string central = "PK\1\2";
+    const auto at = std::search(bytes.begin(), bytes.end(), central.begin(), central.end());
+    ASSERT_NE(at, bytes.end());
+    putLittleEndian32(bytes, static_cast<std::size_t>(at - bytes.begin()) + 24, 10);
+
+    const auto before = snapshot(sandbox());
+    EXPECT_THROW(ExtractPayload(bytes, target().string()), PayloadError);
+    EXPECT_EQ(snapshot(sandbox()), before);
+}
+
+}  // namespace
