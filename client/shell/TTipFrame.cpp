@@ -124,11 +124,20 @@ void TTipFrame::placeIn(QWidget* host)
         host_->removeEventFilter(this);
     host_ = host;
     setParent(host);
-    if (host) {
-        host->installEventFilter(this);
-        setGeometry(host->rect());
-    }
+    if (!host)
+        return;
+    host->installEventFilter(this);
+    fill(host->rect());
     show();
+}
+
+void TTipFrame::fill(const QRect& area)
+{
+    // A hidden widget gets its resize event only when shown: the box is laid out now, so that a
+    // question asked before the layer is shown grows from the right place.
+    setGeometry(area);
+    lyt_showMessage->setGeometry(rect());
+    lyt_showMessageResize();
 }
 
 void TTipFrame::ShowDlg(const std::string& ATip, Procedure ASure, Procedure ACancel)
@@ -180,6 +189,9 @@ bool TTipFrame::isZooming() const
 void TTipFrame::ZoomInDialog()
 {
     zoom_->stop();
+    // A hidden host is resized without a resize event: take its size now.
+    if (host_ && host_ == parentWidget() && host_->rect() != geometry())
+        fill(host_->rect());
     boxCentred_ = false;
     const QSizeF panel = lyt_showMessage->size();
     const QRectF target = tiplayout::boxRect(panel);
@@ -194,15 +206,17 @@ void TTipFrame::ZoomInDialog()
 void TTipFrame::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    lyt_showMessage->setGeometry(rect());
-    lyt_showMessageResize();
+    platform::gui::runGuarded("lyt_showMessageResize", [this] {
+        lyt_showMessage->setGeometry(rect());
+        lyt_showMessageResize();
+    });
 }
 
 bool TTipFrame::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::Resize) {
         if (watched == host_ && host_ == parentWidget())
-            setGeometry(host_->rect());
+            platform::gui::runGuarded("lyt_showMessageResize", [this] { fill(host_->rect()); });
         else if (watched == Layout14)
             platform::gui::runGuarded("Layout14Resize", [this] { Layout14Resize(); });
     }

@@ -27,7 +27,8 @@ public:
     ~TTipFrame() override;
 
     // Makes the panel a child of host that fills it, and shows the panel (the host's own visibility
-    // stays with its screen).
+    // stays with its screen). While placed, Qt deletes the panel with its host: an owner that keeps the
+    // panel longer takes it back first with placeIn(nullptr), which leaves it without parent, hidden.
     void placeIn(QWidget* host);
 
     // Sets the message, keeps the two procedures (either may be empty) and lets the box grow into
@@ -63,6 +64,8 @@ protected:
 
 private:
     void ZoomInDialog();
+    // Takes the area's geometry and lays the box out at once.
+    void fill(const QRect& area);
     void lyt_showMessageResize();
     void Layout14Resize();
     // Runs the procedure (a copy: it may ask a new question), then hides the panel.

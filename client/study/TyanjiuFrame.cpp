@@ -21,9 +21,15 @@ constexpr int kHoverFadeMs = 100;
 // A picture stretched over the whole control.
 class StretchedPicture final : public QWidget {
 public:
-    StretchedPicture(QWidget* parent, QImage picture) : QWidget(parent), picture_(std::move(picture))
+    explicit StretchedPicture(QWidget* parent) : QWidget(parent)
     {
         setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    const QImage& picture() const { return picture_; }
+    void setPicture(QImage picture)
+    {
+        picture_ = std::move(picture);
+        update();
     }
 
 protected:
@@ -67,36 +73,31 @@ QImage picture(const QString& name)
     return QImage("assets:" + name);
 }
 
-HoverImage* pictureButton(QWidget* parent, const char* name, const char* picture)
+HoverImage* pictureButton(QWidget* parent, const char* name)
 {
     auto* button = new HoverImage(parent, kHoverFadeMs);
     button->setObjectName(name);
-    const QString base = QString("study/") + picture;
-    button->setPictures(client::picture(base + ".png"), client::picture(base + "_hover.png"));
     return button;
 }
 
 }  // namespace
 
-TyanjiuFrame::TyanjiuFrame(QWidget* parent)
-    : QWidget(parent),
-      blackimg(picture("stones/black.png")),
-      whiteimg(picture("stones/white.png"))
+TyanjiuFrame::TyanjiuFrame(QWidget* parent) : QWidget(parent)
 {
     resize(static_cast<int>(studyboard::kDesignWidth), static_cast<int>(studyboard::kDesignHeight));
-    Image11 = new StretchedPicture(this, picture("study/background.png"));
+    Image11 = new StretchedPicture(this);
     Layout2 = new QWidget(this);
     Layout2->setObjectName("Layout2");
     Rectangle1 = new QWidget(Layout2);
     Rectangle1->setObjectName("Rectangle1");
 
-    Image1 = pictureButton(this, "Image1", "previous");
-    Image2 = pictureButton(this, "Image2", "next");
-    Image3 = pictureButton(this, "Image3", "again");
-    Image4 = pictureButton(this, "Image4", "leave");
-    Image5 = pictureButton(this, "Image5", "black");
-    Image6 = pictureButton(this, "Image6", "white");
-    Image7 = pictureButton(this, "Image7", "alternate");
+    Image1 = pictureButton(this, "Image1");
+    Image2 = pictureButton(this, "Image2");
+    Image3 = pictureButton(this, "Image3");
+    Image4 = pictureButton(this, "Image4");
+    Image5 = pictureButton(this, "Image5");
+    Image6 = pictureButton(this, "Image6");
+    Image7 = pictureButton(this, "Image7");
     Rectangle2 = new SelectionFrame(this);
     Rectangle3 = new SelectionFrame(this);
     Rectangle4 = new SelectionFrame(this);
@@ -118,6 +119,28 @@ TyanjiuFrame::TyanjiuFrame(QWidget* parent)
     QObject::connect(CheckBox1, &QCheckBox::toggled, this, [this] {
         platform::gui::runGuarded("CheckBox1Change", [this] { CheckBox1Change(); });
     });
+    loadPictures();
+}
+
+void TyanjiuFrame::loadPictures()
+{
+    if (blackimg.isEmpty())
+        blackimg = platform::gui::Bitmap(picture("stones/black.png"));
+    if (whiteimg.isEmpty())
+        whiteimg = platform::gui::Bitmap(picture("stones/white.png"));
+    auto* background = static_cast<StretchedPicture*>(Image11);
+    if (background->picture().isNull())
+        background->setPicture(picture("study/background.png"));
+    const std::pair<HoverImage*, const char*> buttons[] = {
+        {Image1, "previous"}, {Image2, "next"},  {Image3, "again"},     {Image4, "leave"},
+        {Image5, "black"},    {Image6, "white"}, {Image7, "alternate"},
+    };
+    for (const auto& [button, name] : buttons) {
+        if (!button->normalPicture().isNull())
+            continue;
+        const QString base = QString("study/") + name;
+        button->setPictures(picture(base + ".png"), picture(base + "_hover.png"));
+    }
 }
 
 TyanjiuFrame::~TyanjiuFrame()
@@ -129,6 +152,9 @@ TyanjiuFrame::~TyanjiuFrame()
 
 void TyanjiuFrame::prepare()
 {
+    // Pictures come from the style book's asset folder, which may have been installed after the frame
+    // was made.
+    loadPictures();
     LayoutFrame();
     currentPu.clear();
 
@@ -292,7 +318,7 @@ void TyanjiuFrame::CheckBox1Change()
 void TyanjiuFrame::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    LayoutFrame();
+    platform::gui::runGuarded("LayoutFrame", [this] { LayoutFrame(); });
 }
 
 void TyanjiuFrame::LayoutFrame()

@@ -83,6 +83,8 @@ private:
     void Image7Click();
     void CheckBox1Change();
     void selectStones(QWidget* frame, int stoneType);
+    // Loads the pictures that are still missing.
+    void loadPictures();
     // While the board is fitted (from prepare until a record is shown) it keeps the largest centred
     // square of its area.
     void fitBoard();

@@ -164,6 +164,32 @@ TEST(TTipFrame, TheBoxGrowsFromTheMiddleAndStopsAtATenthOverItsDesignSize)
     EXPECT_EQ(screen.panel.box()->geometry(), QRect(117, 101, 160, 81));
 }
 
+TEST(TTipFrame, AQuestionAskedBeforeItsLayerIsShownGrowsFromTheLayersMiddle)
+{
+    Screen screen({1000, 800});
+    screen.layer->hide();
+    screen.window.resize(1200, 900);
+    screen.layer->setGeometry(screen.window.rect());
+    screen.panel.ShowDlg("?", {}, {});
+    EXPECT_EQ(screen.panel.box()->pos(), QPoint(600, 450));
+    screen.layer->show();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !screen.panel.isZooming(); }, 2000));
+    EXPECT_EQ(screen.panel.box()->geometry().center(), QRect(0, 0, 1200, 900).center());
+}
+
+TEST(TTipFrame, WithoutALayerTheAnsweredPanelHidesItself)
+{
+    platform::gui::StyleBook::install(nullptr);
+    TTipFrame panel;
+    panel.resize(788, 565);
+    panel.show();
+    bool ran = false;
+    panel.ShowDlg("?", {}, [&] { ran = true; });
+    panel.img_cancelBtnClick();
+    EXPECT_TRUE(ran);
+    EXPECT_TRUE(panel.isHidden());
+}
+
 TEST(TTipFrame, ButtonsFadeToTheirHoverPicturesInAFifthOfASecond)
 {
     Screen screen;

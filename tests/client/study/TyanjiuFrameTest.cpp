@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QDir>
 #include <QTest>
 
 #include <memory>
@@ -231,6 +232,28 @@ TEST(TyanjiuFrame, LeavingSendsClose)
     EXPECT_EQ(screen.sent, (std::vector<std::string>{"close"}));
     // The study record stays until the next opening.
     EXPECT_EQ(screen.currentMove(), "C3");
+}
+
+TEST(TyanjiuFrame, PicturesMissingWhenTheFrameWasMadeAreLoadedWhenItIsPrepared)
+{
+    platform::gui::StyleBook::install(nullptr);
+    QDir::setSearchPaths("assets", {});
+    TyanjiuFrame frame;
+    EXPECT_TRUE(frame.Image5->normalPicture().isNull());
+    platform::gui::StyleBook::install(std::make_shared<platform::gui::StyleBook>(platform::gui::StyleBook::fromFile(
+        testsupport::assetFolder() + "style.qss", testsupport::assetFolder())));
+    platform::setProgramFolder(testsupport::assetFolder());
+    frame.prepare();
+    EXPECT_FALSE(frame.Image5->normalPicture().isNull());
+    EXPECT_FALSE(frame.Image5->hoverPicture().isNull());
+    EXPECT_EQ(frame.Image5->fadeMilliseconds(), 100);
+    frame.SetBoardsize(9);
+    frame.SetQipu("B[CC];");
+    const QImage shown = frame.board()->grab().toImage();
+    const QPointF at = QPointF(3, 3) * (625.0 / 10);
+    EXPECT_LT(qGray(shown.pixel(at.toPoint())), 80) << "the black stone is drawn";
+    platform::setProgramFolder("");
+    platform::gui::StyleBook::install(nullptr);
 }
 
 TEST(TyanjiuFrame, ControlsFollowTheFrameSize)
