@@ -82,11 +82,9 @@ TTipFrame::TTipFrame(QWidget* parent) : QWidget(parent)
 
     img_sureBtn = new HoverImage(Layout14, kHoverFadeMs);
     img_sureBtn->setObjectName("img_sureBtn");
-    img_sureBtn->setPictures(picture("sure.png"), picture("sure_hover.png"));
     img_sureBtn->onClick = [this] { img_sureBtnClick(); };
     img_cancelBtn = new HoverImage(Layout14, kHoverFadeMs);
     img_cancelBtn->setObjectName("img_cancelBtn");
-    img_cancelBtn->setPictures(picture("cancel.png"), picture("cancel_hover.png"));
     img_cancelBtn->onClick = [this] { img_cancelBtnClick(); };
     // The bar below is drawn first, the buttons over it.
     Rectangle5->lower();
@@ -109,6 +107,15 @@ TTipFrame::TTipFrame(QWidget* parent) : QWidget(parent)
 
     lyt_showMessage->setGeometry(rect());
     lyt_showMessageResize();
+    loadPictures();
+}
+
+void TTipFrame::loadPictures()
+{
+    if (img_sureBtn->normalPicture().isNull())
+        img_sureBtn->setPictures(picture("sure.png"), picture("sure_hover.png"));
+    if (img_cancelBtn->normalPicture().isNull())
+        img_cancelBtn->setPictures(picture("cancel.png"), picture("cancel_hover.png"));
 }
 
 TTipFrame::~TTipFrame()
@@ -142,6 +149,8 @@ void TTipFrame::fill(const QRect& area)
 
 void TTipFrame::ShowDlg(const std::string& ATip, Procedure ASure, Procedure ACancel)
 {
+    // The pictures come from the style book's asset folder, which may have come after the panel.
+    loadPictures();
     txt_msgContent->setText(QString::fromStdString(ATip));
     FSureClick = std::move(ASure);
     FCancelClick = std::move(ACancel);

@@ -64,6 +64,8 @@ protected:
 
 private:
     void ZoomInDialog();
+    // Loads the button pictures that are still missing.
+    void loadPictures();
     // Takes the area's geometry and lays the box out at once.
     void fill(const QRect& area);
     void lyt_showMessageResize();

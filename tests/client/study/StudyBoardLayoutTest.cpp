@@ -78,6 +78,25 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
+TEST(StudyBoardLayout, AZoomedBoardAlwaysCoversTheWholeSquare)
+{
+    // Every stone box on the largest board: the square never shows anything beside the board, and the
+    // zoom never goes past six lines across.
+    constexpr double d = 500;
+    for (int left = 1; left <= 21; ++left)
+        for (int right = left; right <= 21; ++right)
+            for (int top = 1; top <= 21; ++top)
+                for (int bottom = top; bottom <= 21; ++bottom) {
+                    const QRectF r = studyboard::boardRect(d, 21, {left, top, right, bottom});
+                    ASSERT_LE(r.x(), 1e-9);
+                    ASSERT_LE(r.y(), 1e-9);
+                    ASSERT_GE(r.right(), d - 1e-9);
+                    ASSERT_GE(r.bottom(), d - 1e-9);
+                    ASSERT_LE(r.width(), d * 20 / 6 + 1e-9);
+                    ASSERT_EQ(r.width(), r.height());
+                }
+}
+
 TEST(StudyBoardLayout, RequestedMovesTakeTheSelectedColour)
 {
     using studyboard::StoneChoice;
