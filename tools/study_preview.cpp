@@ -4,7 +4,6 @@
 // the pointer over "next"; OUTDIR/confirm.png, the confirm panel asking over a screen, its OK button
 // under the pointer.
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QEnterEvent>
 #include <QMouseEvent>
 
@@ -19,23 +18,9 @@
 #include "platform/core/ProgramFolder.h"
 #include "platform/gui/StyleBook.h"
 #include "records/MoveText.h"
+#include "tools/PreviewSupport.h"
 
 namespace {
-
-void waitFor(int milliseconds)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < milliseconds)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-}
-
-bool save(QWidget& widget, const std::filesystem::path& file)
-{
-    const bool saved = widget.grab().save(QString::fromStdString(file.string()));
-    std::printf("%s %s\n", saved ? "wrote" : "cannot write", file.c_str());
-    return saved;
-}
 
 void hover(QWidget* widget)
 {
@@ -87,8 +72,8 @@ int main(int argc, char** argv)
         frame.SetQipu("B[QD];W[DP];B[PQ];W[DD];B[FC];W[CF];B[JD];W[QO];B[OP];W[QL];B[RP];W[RQ];B[QQ];W[RR];");
         for (const char* point : {"SR", "QR", "SS"})
             play(frame, point);
-        waitFor(50);
-        ok = save(frame, out / "study19.png") && ok;
+        preview::waitFor(50);
+        ok = preview::save(frame, out / "study19.png") && ok;
 
         frame.prepare();
         frame.SetBoardsize(9);
@@ -101,8 +86,8 @@ int main(int argc, char** argv)
         QCoreApplication::sendEvent(frame.Image5, &release);
         play(frame, "DF");
         hover(frame.Image2);
-        waitFor(300);
-        ok = save(frame, out / "study9.png") && ok;
+        preview::waitFor(300);
+        ok = preview::save(frame, out / "study9.png") && ok;
     }
     {
         client::TyanjiuFrame screen;
@@ -118,10 +103,10 @@ int main(int argc, char** argv)
         panel.ShowDlg("上次做到第 3 题，是否继续？", [] {}, [] {});
         layer->show();
         layer->raise();
-        waitFor(400);
+        preview::waitFor(400);
         hover(panel.sureButton());
-        waitFor(400);
-        ok = save(screen, out / "confirm.png") && ok;
+        preview::waitFor(400);
+        ok = preview::save(screen, out / "confirm.png") && ok;
         panel.setParent(nullptr);
     }
     platform::gui::StyleBook::install(nullptr);
