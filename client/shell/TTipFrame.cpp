@@ -108,6 +108,7 @@ TTipFrame::TTipFrame(QWidget* parent) : QWidget(parent)
     lyt_showMessage->setGeometry(rect());
     lyt_showMessageResize();
     loadPictures();
+    new ClientAlign(this);
 }
 
 void TTipFrame::loadPictures()
@@ -120,20 +121,14 @@ void TTipFrame::loadPictures()
 
 TTipFrame::~TTipFrame()
 {
-    if (host_)
-        host_->removeEventFilter(this);
     zoom_->stop();
 }
 
 void TTipFrame::placeIn(QWidget* host)
 {
-    if (host_)
-        host_->removeEventFilter(this);
-    host_ = host;
     setParent(host);
     if (!host)
         return;
-    host->installEventFilter(this);
     fill(host->rect());
     show();
 }
@@ -199,8 +194,8 @@ void TTipFrame::ZoomInDialog()
 {
     zoom_->stop();
     // A hidden host is resized without a resize event: take its size now.
-    if (host_ && host_ == parentWidget() && host_->rect() != geometry())
-        fill(host_->rect());
+    if (QWidget* host = parentWidget(); host && host->rect() != geometry())
+        fill(host->rect());
     boxCentred_ = false;
     const QSizeF panel = lyt_showMessage->size();
     const QRectF target = tiplayout::boxRect(panel);
@@ -223,12 +218,8 @@ void TTipFrame::resizeEvent(QResizeEvent* event)
 
 bool TTipFrame::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::Resize) {
-        if (watched == host_ && host_ == parentWidget())
-            platform::gui::runGuarded("lyt_showMessageResize", [this] { fill(host_->rect()); });
-        else if (watched == Layout14)
-            platform::gui::runGuarded("Layout14Resize", [this] { Layout14Resize(); });
-    }
+    if (watched == Layout14 && event->type() == QEvent::Resize)
+        platform::gui::runGuarded("Layout14Resize", [this] { Layout14Resize(); });
     return QWidget::eventFilter(watched, event);
 }
 

@@ -4,7 +4,6 @@
 // its own layers (placeIn), asks with ShowDlg and shows that layer. A button's procedure runs first,
 // then the panel hides the layer that holds it.
 
-#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -22,7 +21,7 @@ class TTipFrame : public QWidget {
 public:
     using Procedure = std::function<void()>;
 
-    // `Create`: an empty message, no procedures.
+    // `Create`: an empty message, no procedures. The panel fills its parent and follows its size.
     explicit TTipFrame(QWidget* parent = nullptr);
     ~TTipFrame() override;
 
@@ -91,7 +90,6 @@ private:
     QPropertyAnimation* grow_ = nullptr;
     // The box sits centred in the panel; false while it grows into place.
     bool boxCentred_ = true;
-    QPointer<QWidget> host_;
 };
 
 }  // namespace client

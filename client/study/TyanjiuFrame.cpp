@@ -120,6 +120,7 @@ TyanjiuFrame::TyanjiuFrame(QWidget* parent) : QWidget(parent)
         platform::gui::runGuarded("CheckBox1Change", [this] { CheckBox1Change(); });
     });
     loadPictures();
+    new ClientAlign(this);
 }
 
 void TyanjiuFrame::loadPictures()
@@ -155,6 +156,9 @@ void TyanjiuFrame::prepare()
     // Pictures come from the style book's asset folder, which may have been installed after the frame
     // was made.
     loadPictures();
+    // A hidden host layer gets its resize event only when shown: take its size now.
+    if (QWidget* host = parentWidget())
+        setGeometry(host->rect());
     LayoutFrame();
     currentPu.clear();
 

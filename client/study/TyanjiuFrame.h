@@ -25,6 +25,7 @@ class HoverImage;
 
 class TyanjiuFrame : public QWidget {
 public:
+    // The frame fills its parent (the host layer) and follows its size.
     explicit TyanjiuFrame(QWidget* parent = nullptr);
     ~TyanjiuFrame() override;
 

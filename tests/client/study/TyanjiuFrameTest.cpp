@@ -256,6 +256,29 @@ TEST(TyanjiuFrame, PicturesMissingWhenTheFrameWasMadeAreLoadedWhenItIsPrepared)
     platform::gui::StyleBook::install(nullptr);
 }
 
+TEST(TyanjiuFrame, TheFrameFillsItsHostLayer)
+{
+    StudyScreen screen;
+    QWidget window;
+    window.resize(1000, 750);
+    auto* layer = new QWidget(&window);
+    layer->setGeometry(0, 0, 1000, 750);
+    layer->hide();
+    window.show();
+    auto* frame = new TyanjiuFrame(layer);
+    EXPECT_EQ(frame->geometry(), QRect(0, 0, 1000, 750));
+    // The host opens it while the layer is still hidden and resized.
+    layer->resize(1100, 817);
+    frame->prepare();
+    EXPECT_EQ(frame->geometry(), QRect(0, 0, 1100, 817));
+    EXPECT_EQ(frame->Layout2->geometry(), QRect(98, 47, 764, 729));
+    layer->show();
+    window.resize(1800, 1400);
+    layer->resize(900, 700);
+    EXPECT_EQ(frame->geometry(), QRect(0, 0, 900, 700));
+    EXPECT_EQ(frame->Layout2->geometry(), QRect(80, 40, 625, 625));
+}
+
 TEST(TyanjiuFrame, ControlsFollowTheFrameSize)
 {
     StudyScreen screen;
