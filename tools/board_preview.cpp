@@ -5,7 +5,6 @@
 // clicks, the tree's reply played by the board's own timer; into OUTDIR/counting.png, a finished 9-line
 // game counted, its dead stones marked by clicks.
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QMouseEvent>
 
 #include <cstdio>
@@ -17,6 +16,7 @@
 
 #include "boardview/TvgWQBoard.h"
 #include "platform/core/ProgramFolder.h"
+#include "tools/PreviewSupport.h"
 #include "platform/gui/StyleBook.h"
 
 namespace {
@@ -42,9 +42,7 @@ bool shoot(Board& board, Record& record, const std::filesystem::path& file, cons
     board.SetBoardsize(19);
     board.GotoStep(0);
     board.SetWriteCount(true);
-    const bool saved = board.grab().save(QString::fromStdString(file.string()));
-    std::printf("%s %s\n", saved ? "wrote" : "cannot write", file.c_str());
-    return saved;
+    return preview::save(board, file);
 }
 
 // The game with marks and drawings on its last move, which is current.
@@ -89,22 +87,6 @@ void drag(QWidget& window, std::initializer_list<QPoint> path)
     for (++point; point != path.end(); ++point)
         mouse(window, QEvent::MouseMove, *point, Qt::NoButton, Qt::LeftButton);
     mouse(window, QEvent::MouseButtonRelease, *(path.end() - 1), Qt::LeftButton, Qt::NoButton);
-}
-
-// Lets the event loop run for a while, as the student would wait.
-void waitFor(int milliseconds)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < milliseconds)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-}
-
-bool save(QWidget& window, const std::filesystem::path& file)
-{
-    const bool saved = window.grab().save(QString::fromStdString(file.string()));
-    std::printf("%s %s\n", saved ? "wrote" : "cannot write", file.c_str());
-    return saved;
 }
 
 // A board of the variant filling a 640 by 640 window, with the move cursor and the marker buttons the
@@ -186,7 +168,7 @@ bool shootInput(const std::filesystem::path& file, const Bitmap& white, const Bi
     board->NowShowMoveIndicator = true;
     mouse(window, QEvent::MouseMove, at(10, 16) + QPoint(2, -3), Qt::NoButton, Qt::NoButton);
 
-    return save(window, file);
+    return preview::save(window, file);
 }
 
 // A problem as the practice screen shows it: numbered moves, both last-move markers; the student
@@ -222,9 +204,9 @@ bool shootAnswer(const std::filesystem::path& file, const Bitmap& white, const B
     mouse(window, QEvent::MouseMove, at(10, 10), Qt::NoButton, Qt::NoButton);
     click(window, at(10, 10));
     click(window, at(17, 2));
-    waitFor(700);
+    preview::waitFor(700);
     mouse(window, QEvent::MouseMove, at(18, 2), Qt::NoButton, Qt::NoButton);
-    return save(window, file);
+    return preview::save(window, file);
 }
 
 // A finished 9-line game in counting mode: black's wall on column D, white's on E, the stones beyond
@@ -258,7 +240,7 @@ bool shootCounting(const std::filesystem::path& file, const Bitmap& white, const
     const auto at = [](int column, int row) { return QPoint(column * 64, row * 64); };
     for (QPoint point : {at(7, 5), at(2, 7), at(8, 3), at(2, 2), at(7, 8)})
         click(window, point);
-    return save(window, file);
+    return preview::save(window, file);
 }
 
 }  // namespace

@@ -1,16 +1,21 @@
-// make_artwork OUTDIR: paints the program's own artwork (board wood, stones, board markers) as PNG files.
+// make_artwork OUTDIR: paints the program's own artwork (board wood, stones, board markers, the buttons and
+// background of the study board, the confirm panel's buttons) as PNG files.
 // The pictures are generated rather than drawn so that they can be remade at any size.
 #include <QColor>
+#include <QFont>
+#include <QLinearGradient>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace {
@@ -206,6 +211,250 @@ QImage chosen(int size)
     return image;
 }
 
+// ---- Buttons of the screens -------------------------------------------------------------------------
+
+const char* const kUiFont = "WenQuanYi Micro Hei";
+
+QImage canvas(int width, int height)
+{
+    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    return image;
+}
+
+// A caption centred in box, in the interface font, sized to the box's height.
+void caption(QPainter& p, const QRectF& box, const QString& text, const QColor& colour, double sizeFactor = 0.62)
+{
+    QFont font(kUiFont);
+    font.setPixelSize(std::max(1, static_cast<int>(box.height() * sizeFactor)));
+    font.setBold(true);
+    p.setFont(font);
+    p.setPen(colour);
+    p.drawText(box, Qt::AlignCenter, text);
+}
+
+// A pill-shaped push button of the confirm panel with its caption; hover is brighter with a glow edge.
+QImage pillButton(int width, int height, const QString& text, const QColor& base, bool hover)
+{
+    QImage image = canvas(width, height);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    const QRectF body(1.5, 1.5, width - 3.0, height - 3.0);
+    const double radius = body.height() / 2;
+    const QColor top = hover ? base.lighter(135) : base.lighter(112);
+    const QColor bottom = hover ? base.lighter(105) : base.darker(118);
+    QLinearGradient fill(body.topLeft(), body.bottomLeft());
+    fill.setColorAt(0, top);
+    fill.setColorAt(1, bottom);
+    p.setBrush(fill);
+    QPen edge(hover ? QColor(255, 250, 220) : base.darker(150));
+    edge.setWidthF(hover ? 2.5 : 1.5);
+    p.setPen(edge);
+    p.drawRoundedRect(body, radius, radius);
+    // Gloss on the upper half.
+    QLinearGradient gloss(body.topLeft(), QPointF(body.left(), body.center().y()));
+    gloss.setColorAt(0, QColor(255, 255, 255, hover ? 120 : 80));
+    gloss.setColorAt(1, QColor(255, 255, 255, 0));
+    p.setPen(Qt::NoPen);
+    p.setBrush(gloss);
+    p.drawRoundedRect(body.adjusted(3, 2, -3, -body.height() / 2), radius * 0.8, radius * 0.8);
+    caption(p, body.translated(1, 1), text, QColor(0, 0, 0, 70));
+    caption(p, body, text, Qt::white);
+    return image;
+}
+
+enum class Glyph { Previous, Next, Again, Leave };
+
+// The symbol of a study button, drawn in the square glyphBox.
+void glyph(QPainter& p, const QRectF& box, Glyph kind, const QColor& colour)
+{
+    const double s = box.width();
+    const QPointF c = box.center();
+    QPen pen(colour);
+    pen.setWidthF(s * 0.11);
+    pen.setCapStyle(Qt::RoundCap);
+    pen.setJoinStyle(Qt::RoundJoin);
+    p.setPen(pen);
+    p.setBrush(Qt::NoBrush);
+    switch (kind) {
+    case Glyph::Previous:
+    case Glyph::Next: {
+        const double dir = kind == Glyph::Next ? 1.0 : -1.0;
+        QPainterPath arrow;
+        arrow.moveTo(c + QPointF(-dir * s * 0.12, -s * 0.3));
+        arrow.lineTo(c + QPointF(dir * s * 0.2, 0));
+        arrow.lineTo(c + QPointF(-dir * s * 0.12, s * 0.3));
+        p.drawPath(arrow);
+        p.drawLine(c + QPointF(-dir * s * 0.32, 0), c + QPointF(dir * s * 0.16, 0));
+        break;
+    }
+    case Glyph::Again: {
+        const QRectF ring(c.x() - s * 0.3, c.y() - s * 0.3, s * 0.6, s * 0.6);
+        p.drawArc(ring, 60 * 16, 290 * 16);
+        // Arrow head at the open end of the ring.
+        const double angle = 60 * kPi / 180;
+        const QPointF tip(c.x() + s * 0.3 * std::cos(angle), c.y() - s * 0.3 * std::sin(angle));
+        QPainterPath head;
+        head.moveTo(tip + QPointF(-s * 0.2, -s * 0.04));
+        head.lineTo(tip);
+        head.lineTo(tip + QPointF(-s * 0.02, s * 0.2));
+        p.drawPath(head);
+        break;
+    }
+    case Glyph::Leave: {
+        // A door frame with an arrow stepping out of it.
+        const QRectF door(c.x() - s * 0.32, c.y() - s * 0.34, s * 0.34, s * 0.68);
+        QPainterPath frame;
+        frame.moveTo(door.right(), door.top() + s * 0.16);
+        frame.lineTo(door.right(), door.top());
+        frame.lineTo(door.left(), door.top());
+        frame.lineTo(door.left(), door.bottom());
+        frame.lineTo(door.right(), door.bottom());
+        frame.lineTo(door.right(), door.bottom() - s * 0.16);
+        p.drawPath(frame);
+        p.drawLine(QPointF(c.x() - s * 0.12, c.y()), QPointF(c.x() + s * 0.34, c.y()));
+        QPainterPath head;
+        head.moveTo(c + QPointF(s * 0.2, -s * 0.14));
+        head.lineTo(c + QPointF(s * 0.34, 0));
+        head.lineTo(c + QPointF(s * 0.2, s * 0.14));
+        p.drawPath(head);
+        break;
+    }
+    }
+}
+
+// A study button: a rounded jade tile with a symbol in a round medallion and its caption below. The
+// hover picture is lighter with a warm glowing edge.
+QImage studyButton(int width, int height, Glyph kind, const QString& text, bool hover)
+{
+    QImage image = canvas(width, height);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    const double m = width * 0.05;
+    const QRectF tile(m, m, width - 2 * m, height - 2 * m);
+    const double radius = width * 0.16;
+    // Soft shadow.
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(60, 40, 20, 60));
+    p.drawRoundedRect(tile.translated(0, m * 0.5), radius, radius);
+    const QColor top = hover ? QColor(120, 200, 180) : QColor(70, 160, 140);
+    const QColor bottom = hover ? QColor(50, 150, 130) : QColor(30, 110, 96);
+    QLinearGradient fill(tile.topLeft(), tile.bottomLeft());
+    fill.setColorAt(0, top);
+    fill.setColorAt(1, bottom);
+    p.setBrush(fill);
+    QPen edge(hover ? QColor(255, 220, 120) : QColor(20, 80, 70));
+    edge.setWidthF(hover ? width * 0.035 : width * 0.018);
+    p.setPen(edge);
+    p.drawRoundedRect(tile, radius, radius);
+
+    const double disc = std::min(tile.width() * 0.66, tile.height() * 0.5);
+    const QRectF medallion(tile.center().x() - disc / 2, tile.top() + tile.height() * 0.1, disc, disc);
+    QRadialGradient light(medallion.center() - QPointF(disc * 0.15, disc * 0.2), disc * 0.7);
+    light.setColorAt(0, QColor(255, 253, 240));
+    light.setColorAt(1, hover ? QColor(250, 232, 180) : QColor(232, 220, 190));
+    p.setPen(Qt::NoPen);
+    p.setBrush(light);
+    p.drawEllipse(medallion);
+    glyph(p, medallion.adjusted(disc * 0.1, disc * 0.1, -disc * 0.1, -disc * 0.1), kind, QColor(30, 100, 88));
+
+    const QRectF label(tile.left(), medallion.bottom() + tile.height() * 0.06, tile.width(),
+                       tile.bottom() - medallion.bottom() - tile.height() * 0.1);
+    const double factor = text.size() > 3 ? 0.5 : 0.62;
+    caption(p, label.translated(0, 1.5), text, QColor(0, 0, 0, 80), factor);
+    caption(p, label, text, QColor(255, 252, 240), factor);
+    return image;
+}
+
+enum class StoneButton { Black, White, Alternate };
+
+// A stone selector button: a light rounded square with a black stone, a white stone, or half of each.
+QImage stoneButton(int size, StoneButton kind, bool hover)
+{
+    QImage image = canvas(size, size);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QRectF tile(size * 0.06, size * 0.06, size * 0.88, size * 0.88);
+    QLinearGradient fill(tile.topLeft(), tile.bottomLeft());
+    fill.setColorAt(0, hover ? QColor(255, 246, 214) : QColor(246, 232, 200));
+    fill.setColorAt(1, hover ? QColor(240, 214, 150) : QColor(222, 196, 150));
+    p.setBrush(fill);
+    QPen edge(hover ? QColor(200, 140, 40) : QColor(150, 110, 60));
+    edge.setWidthF(size * (hover ? 0.05 : 0.03));
+    p.setPen(edge);
+    p.drawRoundedRect(tile, size * 0.16, size * 0.16);
+
+    const int side = static_cast<int>(size * 0.68);
+    const QRectF at((size - side) / 2.0, (size - side) / 2.0, side, side);
+    const QImage black = stone(side * 2, true);
+    const QImage white = stone(side * 2, false);
+    switch (kind) {
+    case StoneButton::Black:
+        p.drawImage(at, black);
+        break;
+    case StoneButton::White:
+        p.drawImage(at, white);
+        break;
+    case StoneButton::Alternate: {
+        // White on the left half, black on the right: the colours take turns.
+        p.save();
+        p.setClipRect(QRectF(at.left(), at.top(), at.width() / 2, at.height()));
+        p.drawImage(at, white);
+        p.setClipRect(QRectF(at.center().x(), at.top(), at.width() / 2, at.height()));
+        p.drawImage(at, black);
+        p.restore();
+        break;
+    }
+    }
+    return image;
+}
+
+// The study board's background: warm rice paper with faint fibres, a darker frame around the board
+// area and a soft panel behind the buttons on the right (design 900 x 700).
+QImage studyBackground(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    const TileNoise fibre(24, 96, 23);
+    const TileNoise cloud(5, 4, 29);
+    const QColor paper(246, 236, 214);
+    const QColor shade(226, 208, 176);
+    for (int y = 0; y < height; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        const double v = static_cast<double>(y) / height;
+        for (int x = 0; x < width; ++x) {
+            const double u = static_cast<double>(x) / width;
+            const double t = 0.35 * cloud.at(u, v) + 0.25 * fibre.at(u, v) + 0.25 * v;
+            line[x] = mix(paper, shade, t).rgb();
+        }
+    }
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    const double a = width / 900.0;
+    const double b = height / 700.0;
+    // The board area's frame.
+    const QRectF board(80 * a, 40 * b, 625 * a, 625 * b);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(90, 60, 30, 40));
+    p.drawRoundedRect(board.adjusted(-12 * a, -12 * b, 14 * a, 16 * b), 14 * a, 14 * a);
+    QPen rim(QColor(120, 84, 44, 150));
+    rim.setWidthF(3 * a);
+    p.setPen(rim);
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(board.adjusted(-8 * a, -8 * b, 8 * a, 8 * b), 10 * a, 10 * a);
+    // The button panel.
+    const QRectF panel(708 * a, 52 * b, 160 * a, 590 * b);
+    QLinearGradient wash(panel.topLeft(), panel.bottomLeft());
+    wash.setColorAt(0, QColor(255, 255, 255, 110));
+    wash.setColorAt(1, QColor(255, 255, 255, 50));
+    p.setPen(QPen(QColor(160, 120, 70, 120), 2 * a));
+    p.setBrush(wash);
+    p.drawRoundedRect(panel, 18 * a, 18 * a);
+    return image;
+}
+
 bool save(const QImage& image, const std::filesystem::path& path)
 {
     std::filesystem::create_directories(path.parent_path());
@@ -233,5 +482,22 @@ int main(int argc, char** argv)
     ok = save(marker(64, QColor(220, 40, 30), false), out / "markers" / "newIndicator.png") && ok;
     ok = save(marker(64, QColor(230, 60, 40), true), out / "markers" / "activeindicator.png") && ok;
     ok = save(chosen(64), out / "markers" / "chosen.png") && ok;
+
+    // The confirm panel's buttons (design 100 x 25, painted at twice that).
+    const QColor sureColour(40, 150, 120);
+    const QColor cancelColour(200, 120, 60);
+    for (const bool hover : {false, true}) {
+        const std::string suffix = hover ? "_hover.png" : ".png";
+        ok = save(pillButton(200, 50, QString::fromUtf8("确定"), sureColour, hover), out / "shell" / ("sure" + suffix)) && ok;
+        ok = save(pillButton(200, 50, QString::fromUtf8("取消"), cancelColour, hover), out / "shell" / ("cancel" + suffix)) && ok;
+        ok = save(studyButton(170, 212, Glyph::Previous, QString::fromUtf8("上一手"), hover), out / "study" / ("previous" + suffix)) && ok;
+        ok = save(studyButton(170, 212, Glyph::Next, QString::fromUtf8("下一手"), hover), out / "study" / ("next" + suffix)) && ok;
+        ok = save(studyButton(228, 220, Glyph::Again, QString::fromUtf8("重新研究"), hover), out / "study" / ("again" + suffix)) && ok;
+        ok = save(studyButton(158, 208, Glyph::Leave, QString::fromUtf8("离开"), hover), out / "study" / ("leave" + suffix)) && ok;
+        ok = save(stoneButton(84, StoneButton::Black, hover), out / "study" / ("black" + suffix)) && ok;
+        ok = save(stoneButton(84, StoneButton::White, hover), out / "study" / ("white" + suffix)) && ok;
+        ok = save(stoneButton(84, StoneButton::Alternate, hover), out / "study" / ("alternate" + suffix)) && ok;
+    }
+    ok = save(studyBackground(1800, 1400), out / "study" / "background.png") && ok;
     return ok ? 0 : 1;
 }

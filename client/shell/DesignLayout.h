@@ -1,0 +1,70 @@
+#pragma once
+// Helpers of the screens that lay their children out from a design size: places computed in fractions
+// of a pixel become whole-pixel widget rectangles, font sizes become pixel sizes.
+
+#include <QEvent>
+#include <QFont>
+#include <QPointer>
+#include <QRect>
+#include <QRectF>
+#include <QWidget>
+
+#include <algorithm>
+#include <cmath>
+
+namespace client {
+
+// The whole-pixel rectangle whose edges are the rounded edges of rect, so neighbours stay touching.
+inline QRect pixelRect(const QRectF& rect)
+{
+    const int left = static_cast<int>(std::lround(rect.left()));
+    const int top = static_cast<int>(std::lround(rect.top()));
+    return {left, top, static_cast<int>(std::lround(rect.right())) - left,
+            static_cast<int>(std::lround(rect.bottom())) - top};
+}
+
+// Sets the widget's font to size pixels, rounded, at least 1.
+inline void setFontPixelSize(QWidget& widget, double size)
+{
+    QFont font = widget.font();
+    font.setPixelSize(std::max(1, static_cast<int>(std::lround(size))));
+    widget.setFont(font);
+}
+
+// Keeps a widget filling its parent, as a client-aligned control does: whenever the parent is resized
+// and when the widget moves to another parent. Made as a child of the widget, it lives as long.
+class ClientAlign final : public QObject {
+public:
+    explicit ClientAlign(QWidget* widget) : QObject(widget), widget_(widget)
+    {
+        widget->installEventFilter(this);
+        watchParent();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == widget_ && event->type() == QEvent::ParentChange)
+            watchParent();
+        else if (watched == parent_ && event->type() == QEvent::Resize)
+            widget_->setGeometry(parent_->rect());
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void watchParent()
+    {
+        if (parent_)
+            parent_->removeEventFilter(this);
+        parent_ = widget_->parentWidget();
+        if (parent_) {
+            parent_->installEventFilter(this);
+            widget_->setGeometry(parent_->rect());
+        }
+    }
+
+    QWidget* widget_;
+    QPointer<QWidget> parent_;
+};
+
+}  // namespace client

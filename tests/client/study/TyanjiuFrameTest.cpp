@@ -1,0 +1,294 @@
+// The study board under real Qt mouse clicks: the stone selector, following recorded moves, studying
+// again, the move-number box, the board's place for a record, and leaving.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QDir>
+#include <QTest>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "client/shell/HoverImage.h"
+#include "client/study/TyanjiuFrame.h"
+#include "platform/core/ProgramFolder.h"
+#include "platform/gui/StyleBook.h"
+#include "records/MoveText.h"
+#include "tests/support/QtApplication.h"
+
+namespace {
+
+using client::TyanjiuFrame;
+using client::studyboard::StoneChoice;
+
+// The study board as the practice screen opens it: prepared, sized, shown at its design size.
+struct StudyScreen {
+    explicit StudyScreen(int boardSize = 9)
+    {
+        platform::gui::StyleBook::install(std::make_shared<platform::gui::StyleBook>(platform::gui::StyleBook::fromFile(
+            testsupport::assetFolder() + "style.qss", testsupport::assetFolder())));
+        platform::setProgramFolder(testsupport::assetFolder());
+        frame.resize(900, 700);
+        frame.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&frame));
+        frame.prepare();
+        frame.SetBoardsize(boardSize);
+        frame.OnSendOut = [this](std::string& msg) { sent.push_back(msg); };
+    }
+    ~StudyScreen()
+    {
+        platform::setProgramFolder("");
+        platform::gui::StyleBook::install(nullptr);
+    }
+
+    // Where a point (two coordinate letters) lies in the frame.
+    QPoint pointAt(const char* letters) const
+    {
+        const auto g = frame.board()->boardGeometry();
+        const QPointF at(g.point(records::CorStrToNum(letters[0])), g.point(records::CorStrToNum(letters[1])));
+        return frame.board()->mapTo(&frame, at).toPoint();
+    }
+    // A click on a point: the pointer comes over the board first, as the student's does.
+    void play(const char* letters)
+    {
+        const QPoint at = pointAt(letters);
+        QTest::mouseMove(frame.windowHandle(), at);
+        QTest::mouseClick(frame.windowHandle(), Qt::LeftButton, {}, at);
+    }
+    static void press(QWidget* button) { QTest::mouseClick(button, Qt::LeftButton); }
+
+    // The stone at a point: 0 empty, 1 black, 2 white.
+    int stone(const char* letters) const
+    {
+        return frame.board()->selfBoard->stoneAt(records::CorStrToNum(letters[0]) - 1,
+                                                 records::CorStrToNum(letters[1]) - 1);
+    }
+    std::string currentMove() const
+    {
+        const auto* node = frame.record()->GetCurrentStep();
+        return node ? records::pointName(node->x, node->y) : std::string();
+    }
+
+    TyanjiuFrame frame;
+    std::vector<std::string> sent;
+};
+
+TEST(TyanjiuFrame, BeforeAnyRecordTheBoardStaysHidden)
+{
+    StudyScreen screen;
+    EXPECT_TRUE(screen.frame.board()->isHidden());
+    // Studying again has nothing to show either.
+    StudyScreen::press(screen.frame.Image3);
+    EXPECT_TRUE(screen.frame.board()->isHidden());
+    EXPECT_TRUE(screen.frame.Rectangle4->isVisible());
+    EXPECT_FALSE(screen.frame.Rectangle2->isVisible());
+}
+
+TEST(TyanjiuFrame, ANineLineBoardFillsTheSquareAtTheTopLeftOfItsArea)
+{
+    StudyScreen screen(9);
+    screen.frame.SetQipu("B[CC];W[GG];");
+    EXPECT_FALSE(screen.frame.board()->isHidden());
+    EXPECT_EQ(screen.frame.Layout2->geometry(), QRect(80, 40, 625, 625));
+    EXPECT_EQ(screen.frame.board()->geometry(), QRect(0, 0, 625, 625));
+    EXPECT_EQ(screen.frame.record()->BoardSize, 9);
+    EXPECT_EQ(screen.currentMove(), "G7");
+    EXPECT_EQ(screen.stone("CC"), 1);
+    EXPECT_EQ(screen.stone("GG"), 2);
+}
+
+TEST(TyanjiuFrame, ANineteenLineBoardZoomsOntoTheStonesAndTheAreaClipsTheRest)
+{
+    StudyScreen screen(19);
+    // Columns 3 to 5, rows 3 to 4: widened to 0..8 and 0..7, eight lines across the 625 square.
+    screen.frame.SetQipu("B[CC];W[EC];B[DD];");
+    EXPECT_EQ(screen.frame.board()->geometry(), QRect(0, 0, 1563, 1563));
+    EXPECT_EQ(screen.frame.board()->parentWidget()->parentWidget(), screen.frame.Layout2);
+}
+
+TEST(TyanjiuFrame, WithBlackSelectedEveryAllowedClickAddsABlackStone)
+{
+    StudyScreen screen;
+    screen.frame.SetQipu("B[CC];W[GG];");
+    StudyScreen::press(screen.frame.Image5);
+    EXPECT_EQ(screen.frame.stoneChoice(), StoneChoice::Black);
+    EXPECT_TRUE(screen.frame.Rectangle2->isVisible());
+    EXPECT_FALSE(screen.frame.Rectangle4->isVisible());
+    EXPECT_EQ(screen.frame.board()->addStonetype, 1);
+
+    for (const char* point : {"EE", "DF", "FD"})
+        screen.play(point);
+    EXPECT_EQ(screen.stone("EE"), 1);
+    EXPECT_EQ(screen.stone("DF"), 1);
+    EXPECT_EQ(screen.stone("FD"), 1);
+    EXPECT_EQ(screen.currentMove(), "F4");
+    // An occupied point is refused.
+    screen.play("GG");
+    EXPECT_EQ(screen.stone("GG"), 2);
+    EXPECT_EQ(screen.currentMove(), "F4");
+
+    // White selected: white stones.
+    StudyScreen::press(screen.frame.Image6);
+    screen.play("BB");
+    EXPECT_EQ(screen.stone("BB"), 2);
+}
+
+TEST(TyanjiuFrame, AlternatingFollowsARecordedMoveInsteadOfAddingAVariation)
+{
+    StudyScreen screen;
+    screen.frame.SetQipu("B[CC];W[GG];B[EE];");
+    auto* record = screen.frame.record();
+    auto* recorded = record->GetCurrentStep();
+    ASSERT_NE(recorded, nullptr);
+
+    screen.frame.Image1->onMouseUp();
+    EXPECT_EQ(screen.currentMove(), "G7");
+    EXPECT_EQ(screen.stone("EE"), 0);
+    screen.play("EE");
+    EXPECT_EQ(record->GetCurrentStep(), recorded);
+    EXPECT_EQ(screen.stone("EE"), 1);
+    EXPECT_EQ(record->GetCurrentStep()->parent()->parent(), nullptr) << "no variation was added";
+
+    // Alternating colours on new moves: white after black.
+    screen.play("DF");
+    EXPECT_EQ(screen.stone("DF"), 2);
+
+    // With black selected the same click back there adds a variation instead.
+    QTest::mouseClick(screen.frame.Image1, Qt::LeftButton);
+    QTest::mouseClick(screen.frame.Image1, Qt::LeftButton);
+    EXPECT_EQ(screen.currentMove(), "G7");
+    StudyScreen::press(screen.frame.Image5);
+    screen.play("EE");
+    EXPECT_NE(record->GetCurrentStep(), recorded);
+    EXPECT_NE(record->GetCurrentStep()->parent()->parent(), nullptr);
+}
+
+TEST(TyanjiuFrame, PreviousAndNextStepThroughTheLine)
+{
+    StudyScreen screen;
+    screen.frame.SetQipu("B[CC];W[GG];B[EE];");
+    QTest::mouseClick(screen.frame.Image1, Qt::LeftButton);
+    QTest::mouseClick(screen.frame.Image1, Qt::LeftButton);
+    EXPECT_EQ(screen.currentMove(), "C3");
+    EXPECT_EQ(screen.stone("GG"), 0);
+    // Any button released over "next" steps forward.
+    QTest::mouseClick(screen.frame.Image2, Qt::RightButton);
+    EXPECT_EQ(screen.currentMove(), "G7");
+    EXPECT_EQ(screen.stone("GG"), 2);
+}
+
+TEST(TyanjiuFrame, StudyingAgainReturnsToTheHandedInPosition)
+{
+    StudyScreen screen;
+    const std::string handed = "B[CC];W[GG];";
+    screen.frame.SetQipu(handed);
+    for (const char* point : {"EE", "DF", "FD"})
+        screen.play(point);
+    EXPECT_EQ(screen.stone("FD"), 1);
+    QTest::mouseClick(screen.frame.Image1, Qt::LeftButton);
+
+    StudyScreen::press(screen.frame.Image3);
+    EXPECT_EQ(screen.frame.handedIn(), handed);
+    EXPECT_EQ(screen.currentMove(), "G7");
+    EXPECT_EQ(screen.frame.record()->GetTotalSteps(), 2);
+    for (const char* point : {"EE", "DF", "FD"})
+        EXPECT_EQ(screen.stone(point), 0) << point;
+    EXPECT_EQ(screen.stone("CC"), 1);
+    EXPECT_EQ(screen.stone("GG"), 2);
+    EXPECT_EQ(screen.frame.board()->geometry(), QRect(0, 0, 625, 625));
+}
+
+TEST(TyanjiuFrame, TheMoveNumberBoxTurnsNumbersOffAndHandingInTurnsThemOn)
+{
+    StudyScreen screen;
+    screen.frame.SetQipu("B[CC];W[GG];");
+    EXPECT_TRUE(screen.frame.board()->WriteCount());
+    EXPECT_EQ(screen.frame.board()->CountStart, 1);
+    EXPECT_TRUE(screen.frame.CheckBox1->isChecked());
+
+    QTest::mouseClick(screen.frame.CheckBox1, Qt::LeftButton, {}, QPoint(8, screen.frame.CheckBox1->height() / 2));
+    EXPECT_FALSE(screen.frame.CheckBox1->isChecked());
+    EXPECT_FALSE(screen.frame.board()->WriteCount());
+
+    // Studying again shows the numbers while the box stays unchecked.
+    StudyScreen::press(screen.frame.Image3);
+    EXPECT_TRUE(screen.frame.board()->WriteCount());
+    EXPECT_FALSE(screen.frame.CheckBox1->isChecked());
+
+    // A new opening keeps the selector and the box as they were.
+    StudyScreen::press(screen.frame.Image6);
+    screen.frame.prepare();
+    EXPECT_FALSE(screen.frame.CheckBox1->isChecked());
+    EXPECT_EQ(screen.frame.stoneChoice(), StoneChoice::White);
+    EXPECT_TRUE(screen.frame.board()->isHidden());
+}
+
+TEST(TyanjiuFrame, LeavingSendsClose)
+{
+    StudyScreen screen;
+    screen.frame.SetQipu("B[CC];");
+    StudyScreen::press(screen.frame.Image4);
+    EXPECT_EQ(screen.sent, (std::vector<std::string>{"close"}));
+    // The study record stays until the next opening.
+    EXPECT_EQ(screen.currentMove(), "C3");
+}
+
+TEST(TyanjiuFrame, PicturesMissingWhenTheFrameWasMadeAreLoadedWhenItIsPrepared)
+{
+    platform::gui::StyleBook::install(nullptr);
+    QDir::setSearchPaths("assets", {});
+    TyanjiuFrame frame;
+    EXPECT_TRUE(frame.Image5->normalPicture().isNull());
+    platform::gui::StyleBook::install(std::make_shared<platform::gui::StyleBook>(platform::gui::StyleBook::fromFile(
+        testsupport::assetFolder() + "style.qss", testsupport::assetFolder())));
+    platform::setProgramFolder(testsupport::assetFolder());
+    frame.prepare();
+    EXPECT_FALSE(frame.Image5->normalPicture().isNull());
+    EXPECT_FALSE(frame.Image5->hoverPicture().isNull());
+    EXPECT_EQ(frame.Image5->fadeMilliseconds(), 100);
+    frame.SetBoardsize(9);
+    frame.SetQipu("B[CC];");
+    const QImage shown = frame.board()->grab().toImage();
+    const QPointF at = QPointF(3, 3) * (625.0 / 10);
+    EXPECT_LT(qGray(shown.pixel(at.toPoint())), 80) << "the black stone is drawn";
+    platform::setProgramFolder("");
+    platform::gui::StyleBook::install(nullptr);
+}
+
+TEST(TyanjiuFrame, TheFrameFillsItsHostLayer)
+{
+    StudyScreen screen;
+    QWidget window;
+    window.resize(1000, 750);
+    auto* layer = new QWidget(&window);
+    layer->setGeometry(0, 0, 1000, 750);
+    layer->hide();
+    window.show();
+    auto* frame = new TyanjiuFrame(layer);
+    EXPECT_EQ(frame->geometry(), QRect(0, 0, 1000, 750));
+    // The host opens it while the layer is still hidden and resized.
+    layer->resize(1100, 817);
+    frame->prepare();
+    EXPECT_EQ(frame->geometry(), QRect(0, 0, 1100, 817));
+    EXPECT_EQ(frame->Layout2->geometry(), QRect(98, 47, 764, 729));
+    layer->show();
+    window.resize(1800, 1400);
+    layer->resize(900, 700);
+    EXPECT_EQ(frame->geometry(), QRect(0, 0, 900, 700));
+    EXPECT_EQ(frame->Layout2->geometry(), QRect(80, 40, 625, 625));
+}
+
+TEST(TyanjiuFrame, ControlsFollowTheFrameSize)
+{
+    StudyScreen screen;
+    screen.frame.resize(1800, 1400);
+    EXPECT_EQ(screen.frame.Layout2->geometry(), QRect(160, 80, 1250, 1250));
+    EXPECT_EQ(screen.frame.Image3->geometry(), QRect(1460, 780, 228, 220));
+    EXPECT_EQ(screen.frame.Rectangle4->geometry(), screen.frame.Image7->geometry());
+    EXPECT_EQ(screen.frame.CheckBox1->font().pixelSize(), 28);
+    // Before a record the hidden board keeps the largest square of its area.
+    EXPECT_EQ(screen.frame.board()->geometry(), QRect(0, 0, 1250, 1250));
+}
+
+}  // namespace
