@@ -82,6 +82,10 @@ void TAuEventList::LoadFromStream(platform::Stream& stream)
                                     " bytes, " + std::to_string(std::max<std::int64_t>(0, stream.remaining())) +
                                     " are there");
 
+    // Sort keys: the time above the stream index. Inserting one by one puts each event after all events
+    // of its time or earlier, so the chain is the events sorted by time, ties in stream order.
+    std::vector<std::uint64_t> keys;
+    keys.reserve(static_cast<std::size_t>(count));
     std::vector<TSingleAuEventPoint*> order;
     order.reserve(static_cast<std::size_t>(count));
     std::vector<std::uint8_t> buffer(std::min<std::size_t>(static_cast<std::size_t>(count), kEventsPerRead) * kEventBytes);
@@ -95,6 +99,7 @@ void TAuEventList::LoadFromStream(platform::Stream& stream)
                 e.NumericID = littleEndian<std::uint32_t>(at);
                 e.TimePoint = littleEndian<std::uint32_t>(at + 4);
                 e.StreamPos = littleEndian<std::int64_t>(at + 8);
+                keys.push_back(std::uint64_t{e.TimePoint} << 32 | keys.size());
                 order.push_back(&e);
             }
             left -= batch;
@@ -104,9 +109,14 @@ void TAuEventList::LoadFromStream(platform::Stream& stream)
         Clear();
         throw;
     }
-    // Inserting one by one puts each event after all events of its time or earlier: a stable sort.
-    std::stable_sort(order.begin(), order.end(),
-                     [](const TSingleAuEventPoint* a, const TSingleAuEventPoint* b) { return a->TimePoint < b->TimePoint; });
+    if (!std::is_sorted(keys.begin(), keys.end())) {
+        std::sort(keys.begin(), keys.end());
+        std::vector<TSingleAuEventPoint*> byStream = std::move(order);
+        order.clear();
+        order.reserve(keys.size());
+        for (const std::uint64_t key : keys)
+            order.push_back(byStream[static_cast<std::size_t>(key & 0xFFFFFFFFu)]);
+    }
     linkInOrder(std::move(order));
     CurrentNode_ = &events_.back();
 }
