@@ -32,6 +32,15 @@ std::vector<fixtures::TimedEventSpec> lessonEvents(std::int64_t n, bool shuffled
     return events;
 }
 
+// Loads n events in time order into list; returns them.
+std::vector<fixtures::TimedEventSpec> loadLesson(TAuEventList& list, std::int64_t n)
+{
+    auto events = lessonEvents(n, false);
+    platform::MemoryStream stream(fixtures::timedEventListBytes({.events = events}));
+    list.LoadFromStream(stream);
+    return events;
+}
+
 void readList(benchmark::State& state, bool shuffled)
 {
     const std::vector<std::uint8_t> bytes = fixtures::timedEventListBytes({.events = lessonEvents(state.range(0), shuffled)});
@@ -74,11 +83,8 @@ BENCHMARK(BM_InsertShuffledOneByOne)->Arg(10'000)->Arg(40'000)->Unit(benchmark::
 // The whole lesson played by 200 ms ticks, as the listening screen's clock drives it.
 void BM_ClockTicksThroughTheLesson(benchmark::State& state)
 {
-    const auto events = lessonEvents(state.range(0), false);
-    const std::vector<std::uint8_t> bytes = fixtures::timedEventListBytes({.events = events});
     TAuEventList list;
-    platform::MemoryStream stream{std::span<const std::uint8_t>(bytes)};
-    list.LoadFromStream(stream);
+    const auto events = loadLesson(list, state.range(0));
     const std::uint32_t end = events.back().timePoint;
     std::int64_t ticks = 0;
     for (auto _ : state) {
@@ -96,11 +102,8 @@ BENCHMARK(BM_ClockTicksThroughTheLesson)->Arg(10'000)->Arg(1'000'000)->Unit(benc
 // Seeks to random times of a long lesson.
 void BM_Seek(benchmark::State& state)
 {
-    const auto events = lessonEvents(state.range(0), false);
-    const std::vector<std::uint8_t> bytes = fixtures::timedEventListBytes({.events = events});
     TAuEventList list;
-    platform::MemoryStream stream{std::span<const std::uint8_t>(bytes)};
-    list.LoadFromStream(stream);
+    const auto events = loadLesson(list, state.range(0));
     std::mt19937 rng(11);
     std::uniform_int_distribution<std::uint32_t> time(0, events.back().timePoint);
     for (auto _ : state)
