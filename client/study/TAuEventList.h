@@ -30,16 +30,17 @@ class TAuEventList {
 public:
     // Bytes one event takes in the stream, after the 8-byte head.
     static constexpr std::size_t kEventBytes = 16;
-    // The most events a stream may hold (about 46 hours at one event every 10 ms).
-    static constexpr std::int32_t kMaxEvents = 1 << 24;
+    // The most events a stream may hold (over 11 hours at one event every 10 ms).
+    static constexpr std::int32_t kMaxEvents = 1 << 22;
 
     TAuEventList() = default;
     TAuEventList(const TAuEventList&) = delete;
     TAuEventList& operator=(const TAuEventList&) = delete;
 
-    std::uint32_t Count() const { return static_cast<std::uint32_t>(events_.size()); }
     // The list's time tolerance as the stream gives it; the lookups do not use it.
     std::int32_t presion = 0;
+
+    std::uint32_t Count() const { return static_cast<std::uint32_t>(events_.size()); }
     // The earliest event; none when empty.
     const TSingleAuEventPoint* Head() const { return Head_; }
     // The cursor; none only when the list is empty.
