@@ -13,6 +13,7 @@
 #include "tools/fixtures/BoardFrameWriter.h"
 #include "tools/fixtures/PackageWriter.h"
 #include "tools/fixtures/RecordFileWriter.h"
+#include "tools/fixtures/TimedEventWriter.h"
 
 namespace {
 
@@ -249,7 +250,33 @@ void boardFrameSeeds(const std::filesystem::path& dir)
     writeSeed(dir, "damaged", seed(18, {{.stones = {{1, 1, 1}}}, {.marks = {{'a', 20, 1}}}, {.lastImageByte = 77}}));
 }
 
-}  // namespace
+// An event list, then clock moves of five bytes: kind (0x40 a seek, 0x80 a time as given, else near the
+// event the time picks, offset by the low five bits - 16), time.
+void timedEventSeeds(const std::filesystem::path& dir)
+{
+    const auto seed = [](const fixtures::TimedEventListSpec& spec, std::initializer_list<std::pair<int, std::uint32_t>> moves) {
+        std::vector<std::uint8_t> bytes = fixtures::timedEventListBytes(spec);
+        for (const auto& [kind, time] : moves) {
+            bytes.push_back(static_cast<std::uint8_t>(kind));
+            for (int i = 0; i < 4; ++i)
+                bytes.push_back(static_cast<std::uint8_t>(time >> (8 * i)));
+        }
+        return bytes;
+    };
+    fixtures::TimedEventListSpec lesson;
+    for (int k = 0; k < 40; ++k)
+        lesson.events.push_back({k + 1, static_cast<std::uint32_t>(k * 730), 117 * k});
+    std::initializer_list<std::pair<int, std::uint32_t>> moves = {
+        {0x80, 200}, {0x80, 400}, {0x80, 600}, {0x80, 800}, {0x10, 3}, {0x0A, 4}, {0xC0, 15000}, {0x80, 15200},
+        {0x40, 0}, {0x50, 39}, {0x80, 90000}, {0xC0, 100}};
+    writeSeed(dir, "lesson", seed(lesson, moves));
+    writeSeed(dir, "unsorted", seed({.presion = 10, .events = {{1, 3000, 117}, {2, 1000, 0}, {3, 2000, 234}}},
+                                    {{0x80, 1500}, {0xC0, 2500}, {0x80, 995}, {0xC0, 2000}}));
+    writeSeed(dir, "equal-times", seed({.events = {{1, 5000, 0}, {2, 100, 1}, {3, 5000, 2}, {4, 100, 3}, {5, 5004, 4}}},
+                                       {{0x10, 0}, {0x50, 2}, {0x14, 4}, {0x80, 4294967295u}}));
+    writeSeed(dir, "empty", seed({.presion = 10}, {{0x80, 0}, {0xC0, 10}}));
+    writeSeed(dir, "lying-count", fixtures::timedEventListBytes({.events = {{1, 10, 0}}, .count = 3}));
+}
 
 // Separator byte, then a text: request-thread messages, "#" lists and resource version lists.
 void serviceTextSeeds(const std::filesystem::path& dir)
@@ -284,6 +311,8 @@ void userSettingsSeeds(const std::filesystem::path& dir)
     writeSeed(dir, "registry", std::string("; note\n[SOFTWARE/amber_reader]\nfilename=/home/u/a\\\\b\\nc\n[x]\ny = 1\n"));
 }
 
+}  // namespace
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -304,5 +333,6 @@ int main(int argc, char** argv)
     serviceTextSeeds(out / "fuzz_service_texts");
     payloadSeeds(out / "fuzz_extract_payload");
     userSettingsSeeds(out / "fuzz_user_settings");
+    timedEventSeeds(out / "fuzz_timed_events");
     return 0;
 }
