@@ -248,6 +248,17 @@ void boardFrameSeeds(const std::filesystem::path& dir)
     writeSeed(dir, "damaged", seed(18, {{.stones = {{1, 1, 1}}}, {.marks = {{'a', 20, 1}}}, {.lastImageByte = 77}}));
 }
 
+// Request heads: a client's page request, a resumed download, and a head with every kind of header.
+void httpRequestSeeds(const std::filesystem::path& dir)
+{
+    writeSeed(dir, "login", std::string("GET /newrowanphp/cask/zuoye/sjdengluyz_bd.php?a=student1&b=abc123 HTTP/1.1\r\n"
+                                        "Host: 127.0.0.1:8080\r\nAccept: */*\r\n\r\n"));
+    writeSeed(dir, "resume", std::string("GET /getsrc.php?fstart=300&fname=%E7%AC%AC.exercise&fa=u&tb=20&tc=204 HTTP/1.1\r\n"
+                                         "Range: bytes=30-\r\nConnection: keep-alive\r\n\r\n"));
+    writeSeed(dir, "headers", std::string("GET http://h/x?a=two words&b=\xB6\xFE HTTP/1.0\n"
+                                          "Range: bytes=5-9\nContent-Length: 12\nConnection: Keep-Alive\n\nbody"));
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -267,5 +278,6 @@ int main(int argc, char** argv)
     boardViewSeeds(out / "fuzz_board_view");
     boardInputSeeds(out / "fuzz_board_input");
     boardFrameSeeds(out / "fuzz_board_frames");
+    httpRequestSeeds(out / "fuzz_http_request");
     return 0;
 }

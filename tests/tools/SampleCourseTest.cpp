@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/Stream.h"
 #include "platform/core/TextCodec.h"
 #include "platform/core/Zlib.h"
 #include "records/zipPackage.h"
@@ -30,7 +31,7 @@ namespace {
 class SampleCourseTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        course = std::make_unique<SampleCourse>();
+        course = std::make_unique<SampleCourse>(std::string(AMBER_ASSETS_DIR) + "/sample");
         http = std::make_unique<HttpServer>();
         course->install(*http);
         http->start();
@@ -97,6 +98,10 @@ std::vector<std::string> packed(const std::string& value) {
 std::string inflate(std::string_view bytes) {
     return platform::inflateBuffer(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), 64 << 20)
         .toString();
+}
+
+std::string movieOrAudio(const std::string& name) {
+    return platform::readWholeFile(std::string(AMBER_ASSETS_DIR) + "/sample/" + name).toString();
 }
 
 std::int64_t readLe(const std::string& bytes, std::size_t at, int size) {
@@ -221,6 +226,7 @@ TEST_F(SampleCourseTest, ClassListsAreJsonInCodePage936WithPicturesBehindThem) {
 
 TEST_F(SampleCourseTest, ChapterListsNameSourcesThatDownloadFromAnyOffset) {
     std::set<int> playTypes;
+    std::string joined;
     for (int classId : {20, 21, 11, 12}) {
         SCOPED_TRACE(classId);
         auto list = json(std::string(pages::ChapterList) + "?classid=" + std::to_string(classId));
@@ -278,10 +284,20 @@ TEST_F(SampleCourseTest, ChapterListsNameSourcesThatDownloadFromAnyOffset) {
                         at += 8 + length;
                     }
                     EXPECT_EQ(at, file.body.size());
-                } else if (names[i].ends_with("_01.dat")) {
+                    EXPECT_TRUE(file.body.ends_with(movieOrAudio("lesson.ogg")));  // the last block: the audio
+                } else if (names[i].ends_with(".mov")) {
                     EXPECT_EQ(playType, 1);
-                    EXPECT_TRUE(file.body.starts_with("\xE0\x07"));
+                    EXPECT_EQ(file.body, movieOrAudio("lesson.mov"));
+                } else if (names[i].ends_with(".dat")) {
+                    // Parts joined in order; E0 07 in front of the first marks the whole as one zlib stream.
+                    EXPECT_EQ(playType, 1);
+                    joined += file.body;
                 }
+            }
+            if (!joined.empty()) {
+                ASSERT_TRUE(joined.starts_with("\xE0\x07"));
+                EXPECT_EQ(inflate(std::string_view(joined).substr(2)), movieOrAudio("lesson.mov"));
+                joined.clear();
             }
         }
     }

@@ -148,6 +148,22 @@ private:
     std::list<std::unique_ptr<Connection>> connections_;
 };
 
+// A request head as read: the request, whether the connection stays open after the reply, the length of
+// a body that follows, or an error status to answer with before closing.
+struct RequestHead {
+    HttpRequest request;
+    bool keepAlive = true;
+    std::size_t bodyLength = 0;
+    int error = 0;
+};
+
+// Parses the request line and header lines of head (CR LF or LF line ends), within the limits' header count
+// and request body size.
+RequestHead parseRequestHead(std::string_view head, const HttpServerLimits& limits);
+
+// Where a request head in buffer ends (just past its empty line), or npos while it is incomplete.
+std::size_t findHeadEnd(std::string_view buffer);
+
 // Percent-decodes valid %XX sequences and keeps every other byte as it is.
 std::string percentDecode(std::string_view text);
 

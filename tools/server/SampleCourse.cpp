@@ -5,8 +5,10 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <stdexcept>
 
+#include "platform/core/Stream.h"
 #include "platform/core/TextCodec.h"
 #include "platform/core/Zlib.h"
 #include "tools/fixtures/BoardFrameWriter.h"
@@ -171,9 +173,22 @@ std::string exercisePackage(int chapterId, int problems) {
     return asString(writer.build());
 }
 
-// A listening lesson: the record, the event list, the board frames and the audio block. The audio is a
-// stand-in without sound.
-std::string listeningLesson() {
+// A media file of the sample folder, or nothing when it is missing or implausibly large.
+std::optional<std::string> mediaFile(const std::string& folder, const std::string& name) {
+    if (folder.empty()) return std::nullopt;
+    const std::filesystem::path path = std::filesystem::path(folder) / name;
+    std::error_code error;
+    auto size = std::filesystem::file_size(path, error);
+    if (error || size == 0 || size > (std::uintmax_t{64} << 20)) return std::nullopt;
+    try {
+        return platform::readWholeFile(path.string()).toString();
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+// A listening lesson: the record, the event list, the board frames and the audio block.
+std::string listeningLesson(const std::string& audio) {
     static const char* moves[] = {"B[QD]", "W[DP]", "B[PQ]", "W[DD]", "B[FQ]", "W[DN]"};
     static const int points[][2] = {{17, 4}, {4, 16}, {16, 17}, {4, 4}, {6, 17}, {4, 14}};
     fixtures::RecordTextSpec text;
@@ -201,8 +216,6 @@ std::string listeningLesson() {
         appendLe(events, frames.size(), 8);
         frames += asString(fixtures::frameBytes(frame));
     }
-    std::string audio = "OggS";  // stand-in
-
     std::string lesson;
     appendLe(lesson, 201408, 4);
     lesson.append(1024, '\0');
@@ -214,10 +227,8 @@ std::string listeningLesson() {
 }
 
 // A video lesson in two ".dat" parts: the first begins with E0 07 (compressed), the joined rest is one
-// zlib stream. The movie inside is a stand-in.
-std::pair<std::string, std::string> videoParts(int chapterId) {
-    std::string movie = "sample movie of chapter " + std::to_string(chapterId) + "\n";
-    for (int i = 0; i < 200; ++i) movie += "frame " + std::to_string(i) + " of the stand-in lesson\n";
+// zlib stream of the movie.
+std::pair<std::string, std::string> videoParts(const std::string& movie) {
     std::string packed = deflate(movie);
     std::size_t half = packed.size() / 2;
     return {std::string("\xE0\x07", 2) + packed.substr(0, half), packed.substr(half)};
@@ -266,7 +277,11 @@ HttpResponse replyFromOffset(const HttpRequest& request, const std::string& byte
     return response;
 }
 
-SampleCourse::SampleCourse() {
+SampleCourse::SampleCourse(const std::string& mediaFolder) {
+    // Stand-ins when the media are missing: bytes that no player takes for a movie or a sound.
+    const std::string movie = mediaFile(mediaFolder, "lesson.mov").value_or(std::string(4096, 'm'));
+    const std::string audio = mediaFile(mediaFolder, "lesson.ogg").value_or("OggS");
+
     // Top level: a folder of two classes and two classes; the folder's second class and the top level's
     // last class have animated pictures.
     classes_ = {
@@ -292,17 +307,23 @@ SampleCourse::SampleCourse() {
         icons_[sample.icon + ".dat"] = asString(writer.build());
     }
 
-    auto video = [](int id, int classId, std::string name, bool withExercise) {
-        auto [first, second] = videoParts(id);
+    // Video lessons come as ".dat" parts joined by the client, or as a plain ".mov" file.
+    auto video = [&movie](int id, int classId, std::string name, bool asMov) {
         SampleChapter chapter{id, classId, std::move(name), 1, {}};
+        if (asMov) {
+            chapter.sources.push_back({"c" + std::to_string(id) + "_01.mov", "1", movie});
+            return chapter;
+        }
+        auto [first, second] = videoParts(movie);
         chapter.sources.push_back({"c" + std::to_string(id) + "_01.dat", "1", first});
         chapter.sources.push_back({"c" + std::to_string(id) + "_02.dat", "1", second});
-        if (withExercise) chapter.sources.push_back({"c" + std::to_string(id) + ".exercise", "1", exercisePackage(id, 3)});
+        chapter.sources.push_back({"c" + std::to_string(id) + ".exercise", "1", exercisePackage(id, 3)});
         return chapter;
     };
-    auto listening = [](int id, int classId, std::string name) {
+    const std::string lesson = listeningLesson(audio);
+    auto listening = [&lesson](int id, int classId, std::string name) {
         SampleChapter chapter{id, classId, std::move(name), 2, {}};
-        chapter.sources.push_back({"c" + std::to_string(id) + ".mCTN", "1", listeningLesson()});
+        chapter.sources.push_back({"c" + std::to_string(id) + ".mCTN", "1", lesson});
         chapter.sources.push_back({"c" + std::to_string(id) + ".exercise", "1", exercisePackage(id, 2)});
         return chapter;
     };
@@ -311,13 +332,13 @@ SampleCourse::SampleCourse() {
         chapter.sources.push_back({std::move(source), "1", exercisePackage(id, problems)});
         return chapter;
     };
-    chapters_.push_back(video(201, 20, "认识棋盘", true));
+    chapters_.push_back(video(201, 20, "认识棋盘", false));
     chapters_.push_back(listening(202, 20, "吃子方法"));
     chapters_.push_back(exercise(203, 20, "基础练习", "c203.exercise", 4));
     chapters_.push_back(exercise(204, 20, "死活入门", "第四课.exercise", 2));
     chapters_.push_back(exercise(211, 21, "做眼", "c211.exercise", 3));
     chapters_.push_back(exercise(212, 21, "破眼", "c212.exercise", 3));
-    chapters_.push_back(video(111, 11, "星位布局", false));
+    chapters_.push_back(video(111, 11, "星位布局", true));
     chapters_.push_back(exercise(112, 11, "布局练习", "c112.exercise", 2));
     chapters_.push_back(listening(121, 12, "官子计算"));
 

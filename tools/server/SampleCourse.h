@@ -76,7 +76,10 @@ public:
     static constexpr const char* SmsCode = "123456";  // the one code the messaging server "sends"
     static constexpr int RootFolderId = 3;
 
-    SampleCourse();  // builds every file; takes a moment
+    // Builds every file; takes a moment. mediaFolder may hold "lesson.mov" (the video lessons' movie) and
+    // "lesson.ogg" (the listening lessons' audio), as tools/server/make_sample_media.sh makes them; without
+    // them the lessons carry stand-in bytes.
+    explicit SampleCourse(const std::string& mediaFolder = {});
 
     void install(HttpServer& server);
 

@@ -1,5 +1,6 @@
-// course_server [PORT]: serves the sample course on 127.0.0.1 (PORT 0 or none: any free port) until
-// interrupted. The first line of output is the port; the course and messaging pages share it.
+// course_server [PORT [MEDIA_FOLDER]]: serves the sample course on 127.0.0.1 (PORT 0 or none: any free
+// port) until interrupted. The first line of output is the port; the course and messaging pages share it.
+// The lessons' movie and audio come from MEDIA_FOLDER (by default the repository's assets/sample).
 
 #include <csignal>
 #include <cstdio>
@@ -12,12 +13,12 @@
 
 int main(int argc, char** argv) {
     try {
-        if (argc > 2) {
-            std::fprintf(stderr, "usage: %s [PORT]\n", argv[0]);
+        if (argc > 3) {
+            std::fprintf(stderr, "usage: %s [PORT [MEDIA_FOLDER]]\n", argv[0]);
             return 2;
         }
         long port = 0;
-        if (argc == 2) {
+        if (argc >= 2) {
             char* end = nullptr;
             port = std::strtol(argv[1], &end, 10);
             if (*argv[1] == '\0' || *end != '\0' || port < 0 || port > 65535) {
@@ -32,7 +33,7 @@ int main(int argc, char** argv) {
         sigaddset(&signals, SIGTERM);
         pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
-        server::SampleCourse course;
+        server::SampleCourse course(argc == 3 ? argv[2] : AMBER_SAMPLE_MEDIA_DIR);
         server::HttpServer http;
         course.install(http);
         auto bound = http.start(static_cast<std::uint16_t>(port));
