@@ -390,10 +390,6 @@ std::optional<std::uint64_t> HttpRequest::rangeEnd() const {
     return range->second;
 }
 
-bool Fault::any() const {
-    return status || body || stall || dropConnection || truncateBody || contentLength || trickleBytes > 0;
-}
-
 void Fault::mergeFrom(const Fault& other) {
     if (other.status) status = other.status;
     if (other.body) body = other.body;

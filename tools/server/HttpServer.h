@@ -44,20 +44,20 @@ struct HttpRequest {
     std::optional<std::uint64_t> rangeEnd() const;
 };
 
-// What can go wrong with a reply on purpose. Fields that are set override the normal reply.
+// What can go wrong with a reply on purpose. Fields that are set override the normal reply. Every field
+// has an initializer, so designated initializers may name only what a test changes.
 struct Fault {
-    std::optional<int> status;       // send this status code
-    std::optional<std::string> body;  // send this body
+    std::optional<int> status{};       // send this status code
+    std::optional<std::string> body{};  // send this body
     // Hold the connection without a byte of reply for this long (zero: until the server stops), then
     // reply as usual.
-    std::optional<std::chrono::milliseconds> stall;
+    std::optional<std::chrono::milliseconds> stall{};
     bool dropConnection = false;                    // close without any reply
-    std::optional<std::size_t> truncateBody;         // send only this many body bytes, then close
-    std::optional<std::uint64_t> contentLength;      // declare this Content-Length, then close after the body
+    std::optional<std::size_t> truncateBody{};       // send only this many body bytes, then close
+    std::optional<std::uint64_t> contentLength{};    // declare this Content-Length, then close after the body
     std::size_t trickleBytes = 0;                    // send the body in pieces of this many bytes ...
     std::chrono::milliseconds trickleDelay{0};       // ... with this pause before each piece
 
-    bool any() const;
     // Fields set in other replace ours.
     void mergeFrom(const Fault& other);
 };
