@@ -82,7 +82,7 @@ struct HttpServerLimits {
     std::size_t maxHeaderCount = 100;
     std::size_t maxRequestBody = 64 * 1024;  // a body sent with a request is read and dropped
     std::size_t maxConnections = 64;
-    std::size_t maxLoggedRequests = 10000;
+    std::size_t maxLoggedRequests = 1000;
     std::chrono::milliseconds readTimeout{10000};   // for a whole request head, and between requests
     std::chrono::milliseconds writeTimeout{10000};  // for each write to make progress
 };

@@ -81,6 +81,7 @@ public:
     // them the lessons carry stand-in bytes.
     explicit SampleCourse(const std::string& mediaFolder = {});
 
+    // Puts the pages on server; the course must outlive the server's running (stop() it first).
     void install(HttpServer& server);
 
     const std::vector<SampleClass>& classes() const { return classes_; }
