@@ -267,7 +267,7 @@ TEST(HttpServerStop, EndsStallsAndIdleConnectionsAndJoins) {
 
 TEST(HttpServerLimits, SlowHeadsTimeOutAndConnectionsAreCapped) {
     server::HttpServerLimits limits;
-    limits.readTimeout = 200ms;
+    limits.readTimeout = 1000ms;  // long enough that the second connection comes while the first is held
     limits.maxConnections = 1;
     HttpServer server(limits);
     server.route("/", [](const HttpRequest&) { return HttpResponse::text("root"); });
