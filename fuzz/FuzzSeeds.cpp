@@ -311,6 +311,17 @@ void userSettingsSeeds(const std::filesystem::path& dir)
     writeSeed(dir, "registry", std::string("; note\n[SOFTWARE/amber_reader]\nfilename=/home/u/a\\\\b\\nc\n[x]\ny = 1\n"));
 }
 
+// Request heads: a client's page request, a resumed download, and a head with every kind of header.
+void httpRequestSeeds(const std::filesystem::path& dir)
+{
+    writeSeed(dir, "login", std::string("GET /newrowanphp/cask/zuoye/sjdengluyz_bd.php?a=student1&b=abc123 HTTP/1.1\r\n"
+                                        "Host: 127.0.0.1:8080\r\nAccept: */*\r\n\r\n"));
+    writeSeed(dir, "resume", std::string("GET /getsrc.php?fstart=300&fname=%E7%AC%AC.exercise&fa=u&tb=20&tc=204 HTTP/1.1\r\n"
+                                         "Range: bytes=30-\r\nConnection: keep-alive\r\n\r\n"));
+    writeSeed(dir, "headers", std::string("GET http://h/x?a=two words&b=\xB6\xFE HTTP/1.0\n"
+                                          "Range: bytes=5-9\nContent-Length: 12\nConnection: Keep-Alive\n\nbody"));
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -334,5 +345,6 @@ int main(int argc, char** argv)
     payloadSeeds(out / "fuzz_extract_payload");
     userSettingsSeeds(out / "fuzz_user_settings");
     timedEventSeeds(out / "fuzz_timed_events");
+    httpRequestSeeds(out / "fuzz_http_request");
     return 0;
 }

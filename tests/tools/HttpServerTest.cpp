@@ -186,38 +186,36 @@ TEST_F(HttpServerTest, HandlerExceptionsBecome500) {
 }
 
 TEST_F(HttpServerTest, InjectedStatusBodyAndLengthFaults) {
-    Fault status;
-    status.status = 500;
-    status.body = "error";
-    server.setFault("/file", status);
-    auto reply = httpGet(port, "/file");
-    EXPECT_EQ(reply->status, 500);
-    EXPECT_EQ(reply->body, "error");
+    struct Case {
+        const char* what;
+        Fault fault;
+        int status;
+        const char* contentLength;
+        const char* body;
+        bool complete;
+    } cases[] = {
+        {"status and body", {.status = 500, .body = "error"}, 500, "5", "error", true},
+        {"truncated body", {.truncateBody = 4}, 200, "10", "0123", false},
+        {"declared longer", {.contentLength = 25}, 200, "25", "0123456789", false},
+        {"declared shorter", {.contentLength = 3}, 200, "3", "0123456789", false},
+    };
+    for (const auto& c : cases) {
+        server.setFault("/file", c.fault);
+        auto reply = httpGet(port, "/file");
+        ASSERT_TRUE(reply) << c.what;
+        EXPECT_EQ(reply->status, c.status) << c.what;
+        EXPECT_EQ(reply->header("content-length"), c.contentLength) << c.what;
+        EXPECT_EQ(reply->body, c.body) << c.what;
+        EXPECT_EQ(reply->complete, c.complete) << c.what;
+    }
 
-    Fault truncated;
-    truncated.truncateBody = 4;
-    server.setFault("/file", truncated);
-    reply = httpGet(port, "/file");
-    EXPECT_EQ(reply->header("content-length"), "10");
-    EXPECT_EQ(reply->body, "0123");
-    EXPECT_FALSE(reply->complete);
-
-    Fault longer;
-    longer.contentLength = 25;
-    server.setFault("/file", longer);
-    reply = httpGet(port, "/file");
-    EXPECT_EQ(reply->header("content-length"), "25");
-    EXPECT_EQ(reply->body, "0123456789");
-
-    Fault dropped;
-    dropped.dropConnection = true;
-    server.setFault("/file", dropped);
+    server.setFault("/file", {.dropConnection = true});
     SocketClient client(port);
     client.send("GET /file HTTP/1.1\r\n\r\n");
     EXPECT_EQ(client.readAll(), "");
 
     server.clearFaults();
-    reply = httpGet(port, "/file");
+    auto reply = httpGet(port, "/file");
     EXPECT_EQ(reply->status, 200);
     EXPECT_EQ(reply->body, "0123456789");
 }
@@ -269,7 +267,7 @@ TEST(HttpServerStop, EndsStallsAndIdleConnectionsAndJoins) {
 
 TEST(HttpServerLimits, SlowHeadsTimeOutAndConnectionsAreCapped) {
     server::HttpServerLimits limits;
-    limits.readTimeout = 200ms;
+    limits.readTimeout = 1000ms;  // long enough that the second connection comes while the first is held
     limits.maxConnections = 1;
     HttpServer server(limits);
     server.route("/", [](const HttpRequest&) { return HttpResponse::text("root"); });

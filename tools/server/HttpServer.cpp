@@ -190,15 +190,10 @@ HttpResponse errorResponse(int status) {
     return response;
 }
 
-struct ParsedHead {
-    HttpRequest request;
-    bool keepAlive = true;
-    std::size_t bodyLength = 0;
-    int error = 0;  // a status to answer with before closing
-};
+}  // namespace
 
-ParsedHead parseHead(std::string_view head, const HttpServerLimits& limits) {
-    ParsedHead parsed;
+RequestHead parseRequestHead(std::string_view head, const HttpServerLimits& limits) {
+    RequestHead parsed;
     std::vector<std::string_view> lines;
     while (!head.empty()) {
         auto end = head.find('\n');
@@ -309,7 +304,6 @@ ParsedHead parseHead(std::string_view head, const HttpServerLimits& limits) {
     return parsed;
 }
 
-// Where the head ends (just past its empty line), or npos.
 std::size_t findHeadEnd(std::string_view buffer) {
     for (std::size_t i = buffer.find('\n'); i != std::string_view::npos; i = buffer.find('\n', i + 1)) {
         if (i + 1 < buffer.size() && buffer[i + 1] == '\n') return i + 2;
@@ -317,8 +311,6 @@ std::size_t findHeadEnd(std::string_view buffer) {
     }
     return std::string_view::npos;
 }
-
-}  // namespace
 
 std::string percentDecode(std::string_view text) {
     std::string result;
@@ -396,10 +388,6 @@ std::optional<std::uint64_t> HttpRequest::rangeEnd() const {
     auto range = parseRange(*this);
     if (!range) return std::nullopt;
     return range->second;
-}
-
-bool Fault::any() const {
-    return status || body || stall || dropConnection || truncateBody || contentLength || trickleBytes > 0;
 }
 
 void Fault::mergeFrom(const Fault& other) {
@@ -658,7 +646,7 @@ void HttpServer::serveConnection(Connection& connection) {
                 break;
             }
 
-            ParsedHead parsed = parseHead(std::string_view(buffer).substr(0, headEnd), limits_);
+            RequestHead parsed = parseRequestHead(std::string_view(buffer).substr(0, headEnd), limits_);
             buffer.erase(0, headEnd);
             if (parsed.error != 0) {
                 HttpResponse response = errorResponse(parsed.error);

@@ -44,20 +44,20 @@ struct HttpRequest {
     std::optional<std::uint64_t> rangeEnd() const;
 };
 
-// What can go wrong with a reply on purpose. Fields that are set override the normal reply.
+// What can go wrong with a reply on purpose. Fields that are set override the normal reply. Every field
+// has an initializer, so designated initializers may name only what a test changes.
 struct Fault {
-    std::optional<int> status;       // send this status code
-    std::optional<std::string> body;  // send this body
+    std::optional<int> status{};       // send this status code
+    std::optional<std::string> body{};  // send this body
     // Hold the connection without a byte of reply for this long (zero: until the server stops), then
     // reply as usual.
-    std::optional<std::chrono::milliseconds> stall;
+    std::optional<std::chrono::milliseconds> stall{};
     bool dropConnection = false;                    // close without any reply
-    std::optional<std::size_t> truncateBody;         // send only this many body bytes, then close
-    std::optional<std::uint64_t> contentLength;      // declare this Content-Length, then close after the body
+    std::optional<std::size_t> truncateBody{};       // send only this many body bytes, then close
+    std::optional<std::uint64_t> contentLength{};    // declare this Content-Length, then close after the body
     std::size_t trickleBytes = 0;                    // send the body in pieces of this many bytes ...
     std::chrono::milliseconds trickleDelay{0};       // ... with this pause before each piece
 
-    bool any() const;
     // Fields set in other replace ours.
     void mergeFrom(const Fault& other);
 };
@@ -82,7 +82,7 @@ struct HttpServerLimits {
     std::size_t maxHeaderCount = 100;
     std::size_t maxRequestBody = 64 * 1024;  // a body sent with a request is read and dropped
     std::size_t maxConnections = 64;
-    std::size_t maxLoggedRequests = 10000;
+    std::size_t maxLoggedRequests = 1000;
     std::chrono::milliseconds readTimeout{10000};   // for a whole request head, and between requests
     std::chrono::milliseconds writeTimeout{10000};  // for each write to make progress
 };
@@ -147,6 +147,22 @@ private:
     std::mutex connectionsMutex_;
     std::list<std::unique_ptr<Connection>> connections_;
 };
+
+// A request head as read: the request, whether the connection stays open after the reply, the length of
+// a body that follows, or an error status to answer with before closing.
+struct RequestHead {
+    HttpRequest request;
+    bool keepAlive = true;
+    std::size_t bodyLength = 0;
+    int error = 0;
+};
+
+// Parses the request line and header lines of head (CR LF or LF line ends), within the limits' header count
+// and request body size.
+RequestHead parseRequestHead(std::string_view head, const HttpServerLimits& limits);
+
+// Where a request head in buffer ends (just past its empty line), or npos while it is incomplete.
+std::size_t findHeadEnd(std::string_view buffer);
 
 // Percent-decodes valid %XX sequences and keeps every other byte as it is.
 std::string percentDecode(std::string_view text);

@@ -1,0 +1,126 @@
+#pragma once
+// The sample course: a small catalogue of folders, classes and chapters of every play type with their
+// files, the shared resource packages, and the account and messaging pages with an in-memory user
+// table. install() puts its pages on an HttpServer; every address in a reply is built on that server's
+// base address. Text replies are code page 936.
+
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tools/server/HttpServer.h"
+
+namespace server {
+
+// Page paths of the course server and the messaging server.
+namespace pages {
+inline constexpr const char* ResourceVersion = "/newrowanphp/cask/tallowcove/gethmver.php";
+inline constexpr const char* ClassList = "/newrowanphp/cask/tallowcove/getkechengt.php";
+inline constexpr const char* ChapterList = "/newrowanphp/cask/tallowcove/getzhangjiet_pc.php";
+inline constexpr const char* UserLogin = "/newrowanphp/cask/zuoye/sjdengluyz_bd.php";
+inline constexpr const char* SendCode = "/duanxintz/classSendCode.php";
+inline constexpr const char* Register = "/newrowanphp/cask/tallowcove/yonghuzhuce.php";
+inline constexpr const char* BindPhone = "/newrowanphp/cask/tallowcove/sjbangding.php";
+inline constexpr const char* ResetPassword = "/newrowanphp/cask/zuoye/sjzhuce.php";
+inline constexpr const char* CheckUserName = "/newrowanphp/cask/zuoye/wangjimm.php";
+inline constexpr const char* OfficialQRImage = "/image/qrcode/fw.jpg";
+// Addresses of our own that the replies hand out.
+inline constexpr const char* ResourceFile = "/newrowanphp/cask/tallowcove/getres.php";
+inline constexpr const char* ChapterSource = "/newrowanphp/cask/tallowcove/getsrc.php";
+inline constexpr const char* ClassIcons = "/newrowanphp/cask/tallowcove/icons/";
+}  // namespace pages
+
+struct SampleClass {
+    int classId = 0;
+    int parentId = 0;  // 0 at the top level
+    int folderId = 0;  // the folder whose list shows it (3 at the top)
+    std::string name;  // UTF-8
+    std::string icon;
+    long long updateTime = 0;
+    int children = 0;  // "has": above 0 for a folder
+    int seq = 0;
+    int aniCount = 1;  // 2 or more: the picture is an animated package
+};
+
+struct SampleSource {
+    std::string name;  // UTF-8
+    std::string version;
+    std::string bytes;
+};
+
+struct SampleChapter {
+    int id = 0;
+    int classId = 0;
+    std::string name;  // UTF-8
+    int playType = 3;  // 1 video, 2 listening, 3 neither
+    std::vector<SampleSource> sources;
+};
+
+struct SampleResource {
+    std::string name;
+    int version = 0;  // 0: listed but not offered
+    std::string bytes;
+};
+
+struct SampleUser {
+    std::string name;
+    std::string password;
+    std::string phone;  // empty: none bound
+};
+
+class SampleCourse {
+public:
+    static constexpr const char* SmsCode = "123456";  // the one code the messaging server "sends"
+    static constexpr int RootFolderId = 3;
+
+    // Builds every file; takes a moment. mediaFolder may hold "lesson.mov" (the video lessons' movie) and
+    // "lesson.ogg" (the listening lessons' audio), as tools/server/make_sample_media.sh makes them; without
+    // them the lessons carry stand-in bytes.
+    explicit SampleCourse(const std::string& mediaFolder = {});
+
+    // Puts the pages on server; the course must outlive the server's running (stop() it first).
+    void install(HttpServer& server);
+
+    const std::vector<SampleClass>& classes() const { return classes_; }
+    const std::vector<SampleChapter>& chapters() const { return chapters_; }
+    const std::vector<SampleResource>& resources() const { return resources_; }
+    // Class picture file name (icon + ".png" or ".dat") to its bytes.
+    const std::map<std::string, std::string>& icons() const { return icons_; }
+    const std::string& officialCode() const { return officialCode_; }
+    std::optional<SampleUser> user(const std::string& name) const;
+
+    // The replies, as the pages send them (code page 936 text); base is the server's base address.
+    std::string resourceVersionList(const std::string& base) const;
+    std::string classList(const std::string& base, int folderId) const;
+    std::string chapterList(const std::string& base, int classId) const;
+
+private:
+    HttpResponse login(const HttpRequest& request);
+    HttpResponse checkUserName(const HttpRequest& request);
+    HttpResponse sendCode(const HttpRequest& request);
+    HttpResponse registerUser(const HttpRequest& request);
+    HttpResponse bindPhone(const HttpRequest& request);
+    HttpResponse resetPassword(const HttpRequest& request);
+    const SampleSource* findSource(const std::string& name) const;
+
+    std::vector<SampleClass> classes_;
+    std::vector<SampleChapter> chapters_;
+    std::vector<SampleResource> resources_;
+    std::map<std::string, std::string> icons_;
+    std::string officialCode_;
+
+    mutable std::mutex usersMutex_;
+    std::map<std::string, SampleUser> users_;
+};
+
+// The bytes from the query's "fstart" offset (or a Range header when there is no fstart) to the end:
+// 200 with the rest, 416 past the end, 400 for an offset that is not a number.
+HttpResponse replyFromOffset(const HttpRequest& request, const std::string& bytes, const std::string& contentType);
+
+// A JSON string literal of UTF-8 text: quotes, backslashes and control characters escaped, the rest raw.
+std::string jsonString(const std::string& text);
+
+}  // namespace server

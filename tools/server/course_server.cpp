@@ -1,0 +1,52 @@
+// course_server [PORT [MEDIA_FOLDER]]: serves the sample course on 127.0.0.1 (PORT 0 or none: any free
+// port) until interrupted. The first line of output is the port; the course and messaging pages share it.
+// The lessons' movie and audio come from MEDIA_FOLDER (by default the repository's assets/sample).
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <string>
+
+#include "tools/server/HttpServer.h"
+#include "tools/server/SampleCourse.h"
+
+int main(int argc, char** argv) {
+    try {
+        if (argc > 3) {
+            std::fprintf(stderr, "usage: %s [PORT [MEDIA_FOLDER]]\n", argv[0]);
+            return 2;
+        }
+        long port = 0;
+        if (argc >= 2) {
+            char* end = nullptr;
+            port = std::strtol(argv[1], &end, 10);
+            if (*argv[1] == '\0' || *end != '\0' || port < 0 || port > 65535) {
+                std::fprintf(stderr, "not a port: %s\n", argv[1]);
+                return 2;
+            }
+        }
+        // Signals are taken by sigwait below, so every thread started from here on blocks them.
+        sigset_t signals;
+        sigemptyset(&signals);
+        sigaddset(&signals, SIGINT);
+        sigaddset(&signals, SIGTERM);
+        pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+
+        server::SampleCourse course(argc == 3 ? argv[2] : AMBER_SAMPLE_MEDIA_DIR);
+        server::HttpServer http;
+        course.install(http);
+        auto bound = http.start(static_cast<std::uint16_t>(port));
+        std::printf("%u\n", static_cast<unsigned>(bound));
+        std::printf("course server and messaging server: %s (Ctrl+C stops)\n", http.baseUrl().c_str());
+        std::fflush(stdout);
+
+        int received = 0;
+        sigwait(&signals, &received);
+        http.stop();
+        return 0;
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "course_server: %s\n", error.what());
+        return 1;
+    }
+}
