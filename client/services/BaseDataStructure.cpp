@@ -154,6 +154,21 @@ void TSingleChapterItem::AssignTo(TPersistent& Dest) const
         GetChapterSource(i).AssignTo(target.GetChapterSource(i));
 }
 
+std::string ExerciseSourceOf(const TSingleChapterItem& item)
+{
+    constexpr std::string_view kExtension = ".exercise";
+    for (std::int32_t i = item.SourceCount() - 1; i >= 0; --i) {
+        const std::string& name = item.GetChapterSource(i).SourceName;
+        const std::size_t dot = name.find_last_of("./\\");
+        if (dot == std::string::npos || name[dot] != '.')
+            continue;
+        const std::string_view extension = std::string_view(name).substr(dot);
+        if (!CaseInsensitiveLess{}(extension, kExtension) && !CaseInsensitiveLess{}(kExtension, extension))
+            return name;
+    }
+    return {};
+}
+
 void TClassIconItem::ReadFromJSON(const nlohmann::json& childJSON)
 {
     if (!childJSON.is_object() || childJSON.empty())

@@ -102,6 +102,10 @@ private:
     std::int32_t FSrcCount = 0;
 };
 
+// The chapter's exercise package: the last source whose file extension is ".exercise" in any letter
+// case; empty when there is none. The server's chapter list and the chapter table read it alike.
+std::string ExerciseSourceOf(const TSingleChapterItem& item);
+
 class ItemReadError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
