@@ -261,6 +261,16 @@ void serviceTextSeeds(const std::filesystem::path& dir)
     writeSeed(dir, "phone", std::string(" ") + "13812345678");
 }
 
+// A skin "config.txt" or a preference file; the fuzz target reads each input as both.
+void skinAndPreferenceSeeds(const std::filesystem::path& dir)
+{
+    writeSeed(dir, "skin", std::string("chapterboard`a.png\r\ntitleangle`-15\r\ntitlecolor`2\r\nneedsubmit`1\r\n"
+                                       "animation`2`a.png`4`missing.png`3\r\n"));
+    writeSeed(dir, "skin-cp936", platform::utf8ToCp936("playboard`背景.png\nneedsubmit`0\n"));
+    writeSeed(dir, "preferences", std::string("username:li lei\r\n3_12_5_EX:4\r\na: b:c\r\n"));
+    writeSeed(dir, "preferences-utf8", std::string("\xEF\xBB\xBFusername:张三\n"));
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -279,5 +289,6 @@ int main(int argc, char** argv)
     boardInputSeeds(out / "fuzz_board_input");
     boardFrameSeeds(out / "fuzz_board_frames");
     serviceTextSeeds(out / "fuzz_service_texts");
+    skinAndPreferenceSeeds(out / "fuzz_skin_and_preferences");
     return 0;
 }
