@@ -62,7 +62,8 @@ protected:
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&page));
     }
 
-    void click() { QTest::mouseClick(page.windowHandle(), Qt::LeftButton, {}, QPoint(190, 170)); }
+    // Delivered at once, without running the event loop, so a pending "open" cannot slip in between.
+    void click() { QTest::mouseClick(tile, Qt::LeftButton, {}, tile->rect().center()); }
 
     QWidget page;
     TSingleChapter* tile = nullptr;
