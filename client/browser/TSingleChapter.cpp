@@ -79,7 +79,12 @@ void TSingleChapter::DisSelected()
     if (!FIsSelected)
         return;
     FIsSelected = false;
-    ZoomOutControl(this);
+    // A hidden tile is about to be placed again by its owner; an animation nobody sees would only move
+    // it back to its old place afterwards.
+    if (isVisible())
+        ZoomOutControl(this);
+    else
+        ZoomResetControl(this);
 }
 
 void TSingleChapter::Recovery()

@@ -48,7 +48,7 @@ public:
 
     // Not in use, without Data (a pending "open" is dropped), unselected with the zoom-out.
     void ClearAll();
-    // When selected: unselected, zooming back out.
+    // When selected: unselected, zooming back out (at once while hidden).
     void DisSelected();
     // When selected: unselected and back in place at once.
     void Recovery();
@@ -62,7 +62,7 @@ public:
     void ModifyBackground(const platform::gui::Bitmap* bitmap, float titleHeightScale);
 
     // Where the parts stand at the present size.
-    const ChapterTileLayout& Layout() const { return FLayout; }
+    const ChapterTileLayout& TileLayout() const { return FLayout; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

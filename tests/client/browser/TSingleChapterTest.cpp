@@ -113,7 +113,7 @@ TEST_F(TileTest, FirstClickSelectsAndZoomsThenEveryClickOpensAfterTheZoom)
     EXPECT_EQ(sent.back(), "open 5");
     pumpFor(150ms);
     EXPECT_EQ(tile->geometry(), QRect(80, 80, 231, 169));
-    EXPECT_NEAR(tile->Layout().contentFontSize, 231 * 26 / 260.0, 0.01);
+    EXPECT_NEAR(tile->TileLayout().contentFontSize, 231 * 26 / 260.0, 0.01);
 
     // A selected tile only opens.
     sent.clear();
@@ -150,8 +150,20 @@ TEST_F(TileTest, OneOpenPerClickAndNoneForATileEmptiedMeanwhile)
     pumpFor(250ms);
     EXPECT_EQ(sent, std::vector<std::string>{"select tile"});
     EXPECT_EQ(tile->Data(), nullptr);
+    EXPECT_EQ(tile->geometry(), QRect(100, 100, 191, 140));
     EXPECT_FALSE(tile->IsUsing());
     EXPECT_FALSE(tile->IsSelected());
+
+    // A hidden tile is emptied at once, so the owner can place it anew straight away.
+    click();
+    tile->hide();
+    tile->ClearAll();
+    EXPECT_EQ(tile->geometry(), QRect(100, 100, 191, 140));
+    tile->setGeometry(300, 300, 191, 140);
+    pumpFor(150ms);
+    EXPECT_EQ(tile->geometry(), QRect(300, 300, 191, 140));
+    tile->setGeometry(100, 100, 191, 140);
+    tile->show();
 
     // Refilled with another chapter meanwhile: that one is not opened either.
     sent.clear();
@@ -173,7 +185,7 @@ TEST_F(TileTest, DrawsBackgroundBadgeAndTexts)
     tile->SetDownloadStatus(TDownloadStatusEnum::deDownloaded, nullptr);  // no picture: the one shown stays
 
     QImage shot = tile->grab().toImage();
-    const auto& layout = tile->Layout();
+    const auto& layout = tile->TileLayout();
     const QPoint badgeCentre(static_cast<int>((layout.badge.left + layout.badge.right) / 2),
                              static_cast<int>((layout.badge.top + layout.badge.bottom) / 2));
     EXPECT_EQ(shot.pixelColor(badgeCentre), QColor(0, 0, 255));
@@ -191,11 +203,11 @@ TEST_F(TileTest, DrawsBackgroundBadgeAndTexts)
 
     // A skin's background and title scale.
     tile->ModifyBackground(nullptr, 0.5f);
-    EXPECT_NEAR(tile->Layout().title.height(), 56, 0.01);
+    EXPECT_NEAR(tile->TileLayout().title.height(), 56, 0.01);
     const Bitmap green = filled(10, 10, QColor(0, 160, 0));
     tile->ModifyBackground(&green, 0.5f);
-    EXPECT_NEAR(tile->Layout().title.height(), 70, 0.01);
-    EXPECT_NEAR(tile->Layout().titleFontSize, 26.25, 0.01);
+    EXPECT_NEAR(tile->TileLayout().title.height(), 70, 0.01);
+    EXPECT_NEAR(tile->TileLayout().titleFontSize, 26.25, 0.01);
     shot = tile->grab().toImage();
     EXPECT_EQ(shot.pixelColor(3, 137), QColor(0, 160, 0));
 }
