@@ -334,6 +334,16 @@ void skinAndPreferenceSeeds(const std::filesystem::path& dir)
 
 }  // namespace
 
+// Source name, user id, class id and chapter id, separated by NUL bytes.
+void sourceNameSeeds(const std::filesystem::path& dir)
+{
+    using namespace std::string_literals;
+    writeSeed(dir, "plain", "p1_01.dat\0u1001\0" "12\0" "5"s);
+    writeSeed(dir, "chinese", "模仿棋 第1课.mCTN\0\0" "101\0" "7"s);
+    writeSeed(dir, "signs", "../a&b=c?d#e%zz+.exercise\0a b\0" "1&2\0" "3=4"s);
+    writeSeed(dir, "long", std::string(200, 'n') + ".dat\0u\0" "1\0" "2"s);
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -357,5 +367,6 @@ int main(int argc, char** argv)
     timedEventSeeds(out / "fuzz_timed_events");
     httpRequestSeeds(out / "fuzz_http_request");
     skinAndPreferenceSeeds(out / "fuzz_skin_and_preferences");
+    sourceNameSeeds(out / "fuzz_source_names");
     return 0;
 }
