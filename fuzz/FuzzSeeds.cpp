@@ -332,8 +332,6 @@ void skinAndPreferenceSeeds(const std::filesystem::path& dir)
     writeSeed(dir, "preferences-utf8", std::string("\xEF\xBB\xBFusername:张三\n"));
 }
 
-}  // namespace
-
 // Source name, user id, class id and chapter id, separated by NUL bytes.
 void sourceNameSeeds(const std::filesystem::path& dir)
 {
@@ -343,6 +341,8 @@ void sourceNameSeeds(const std::filesystem::path& dir)
     writeSeed(dir, "signs", "../a&b=c?d#e%zz+.exercise\0a b\0" "1&2\0" "3=4"s);
     writeSeed(dir, "long", std::string(200, 'n') + ".dat\0u\0" "1\0" "2"s);
 }
+
+}  // namespace
 
 int main(int argc, char** argv)
 {
