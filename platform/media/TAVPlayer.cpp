@@ -170,7 +170,11 @@ void TAVPlayer::Session::run(WorkerControl& control)
             target = seekTarget;
         }
         if (serial != handledSerial) {
-            decoder->seek(target);
+            try {
+                decoder->seek(target);
+            } catch (const std::exception&) {
+                // The decoder goes on from where it stands; the clock still moves to the target.
+            }
             handledSerial = serial;
             std::lock_guard lock(mutex);
             if (seekSerial == serial) {
@@ -195,7 +199,13 @@ void TAVPlayer::Session::run(WorkerControl& control)
             control.waitForStop(WorkerPause);
             continue;
         }
-        if (!decoder->next(kind, audio, video)) {
+        bool more = false;
+        try {
+            more = decoder->next(kind, audio, video);
+        } catch (const std::exception&) {
+            // Memory ran out on a damaged movie: it ends here, as if its data had ended.
+        }
+        if (!more) {
             std::lock_guard lock(mutex);
             if (seekSerial == serial)
                 inputDone = true;
