@@ -2,7 +2,6 @@
 
 #include <QLabel>
 
-#include "client/services/TLogger.h"
 #include "client/shell/DesignLayout.h"
 #include "client/shell/HoverImage.h"
 #include "client/study/TcustomProgressBar.h"
@@ -11,12 +10,6 @@
 namespace client::study {
 
 namespace {
-
-void log(const void* instance, std::string_view text)
-{
-    if (auto* logger = client::TLogger::GetInstance())
-        logger->d("videoPlayF", instance, text);
-}
 
 QImage picture(const char* name)
 {
@@ -115,10 +108,7 @@ TPlayVideoFrame::TPlayVideoFrame(QWidget* parent)
     Controlbar->OnSendOut = [this](std::string& Msg) { lesson_->SeekBarMessage(Msg); };
     Rectangle3->onClick = [this] { img_pauseClick(); };
     Rectangle3->onDoubleClick = [this] { lesson_->ToggleScreen(); };
-    Rectangle3->onMove = [this] {
-        log(this, "Rectangle3MouseMove");
-        lesson_->PointerMoved();
-    };
+    Rectangle3->onMove = [this] { lesson_->PointerMoved(); };
     img_play->onClick = [this] { img_pauseClick(); };
     img_pause->onClick = [this] { img_pauseClick(); };
     img_forward->onClick = [this] { img_forwardClick(); };

@@ -291,6 +291,7 @@ void VideoLesson::DissolveTick()
 
 void VideoLesson::PointerMoved()
 {
+    log(this, "Rectangle3MouseMove");
     dissolveCount_ = 0;
     if (barBelow_) {
         barBelow_ = false;

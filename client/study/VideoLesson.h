@@ -77,6 +77,7 @@ public:
     // The 1 s idle tick, while dissolveOn: after five ticks without pointer movement the control bar
     // goes below the frame.
     void DissolveTick();
+    // Pointer movement over the picture.
     void PointerMoved();
     // The second press closes; the first shows "press again".
     void BackPress();

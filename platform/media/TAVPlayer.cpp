@@ -18,8 +18,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Frames decoded ahead of the clock; with at most 4096 x 4096 pixels a frame this bounds the queue.
+// Frames decoded ahead of the clock: up to 8, and no more than 64 MiB of pictures beyond the first two.
 constexpr std::size_t MaxQueuedFrames = 8;
+constexpr std::size_t MinQueuedFrames = 2;
+constexpr std::size_t MaxQueuedPictureBytes = std::size_t{64} << 20;
 constexpr auto WorkerPause = std::chrono::milliseconds(5);
 constexpr int PresentInterval = 10;
 
@@ -143,7 +145,9 @@ void TAVPlayer::Session::pushVideo(WorkerControl& control, VideoFrame&& frame, s
                 waitingForFrameRoom = false;
                 return;
             }
-            if (frames.size() < MaxQueuedFrames) {
+            const std::size_t frameBytes = std::max<std::size_t>(frame.pixels.size() * sizeof(std::uint32_t), 1);
+            const std::size_t limit = std::clamp(MaxQueuedPictureBytes / frameBytes, MinQueuedFrames, MaxQueuedFrames);
+            if (frames.size() < limit) {
                 waitingForFrameRoom = false;
                 endPts = std::max(endPts, frame.pts);
                 frames.push_back(std::move(frame));
