@@ -397,8 +397,9 @@ void TAVPlayer::tick()
                 session.frames.pop_front();
                 shown = true;
             }
-            if (session.inputDone && !session.finishedRaised && session.ringCount == 0 && session.frames.empty() &&
-                (session.device != 0 || clock >= session.endPts)) {
+            // A paused movie has not played to its end, even when a seek has put it there.
+            if (session.inputDone && !session.finishedRaised && !session.paused && session.ringCount == 0 &&
+                session.frames.empty() && (session.device != 0 || clock >= session.endPts)) {
                 session.finishedRaised = true;
                 finished = true;
             }

@@ -90,6 +90,20 @@ TEST(TAVPlayer, SeekReadsBackAtOnceAndShowsTheFrameWhilePaused)
     EXPECT_LT(player.Position(), 1.5);
 }
 
+TEST(TAVPlayer, APausedMovieAtItsEndFinishesOnlyOncePlayed)
+{
+    auto registration = registerBytes(fixtures::writeMovie({1.0, 64, 48, 10, true, {}}));
+    TAVPlayer player;
+    int finished = 0;
+    player.OnPlaybackFinished = [&] { ++finished; };
+    player.OpenMovie(registration.name(".mov"), true, true);
+    player.SetPosition(player.Duration());
+    pumpFor(300ms);
+    EXPECT_EQ(finished, 0);
+    player.Play();
+    ASSERT_TRUE(pumpUntil([&] { return finished == 1; }, 5s));
+}
+
 TEST(TAVPlayer, FinishedIsRaisedAgainAfterReopening)
 {
     auto registration = registerBytes(fixtures::writeWav({0.3, 8000, 1, 440}));

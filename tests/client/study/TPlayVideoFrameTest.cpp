@@ -129,11 +129,27 @@ TEST(TPlayVideoFrame, BackPressAsksOnceThenCloses)
     EXPECT_FALSE(s.frame->AVPlayer1().Playing());
 }
 
-TEST(TPlayVideoFrame, ClosingTheScreenWhilePlayingIsSafe)
+TEST(TPlayVideoFrame, MovesBetweenLayersAndClosesWhilePlaying)
 {
     VideoScreen s;
     s.play();
-    testsupport::pumpFor(100ms);
+    // The dashboard moves the frame to its full-screen layer and back.
+    QWidget fullScreenLayer;
+    fullScreenLayer.resize(400, 300);
+    s.frame->setParent(&fullScreenLayer);
+    s.frame->setGeometry(fullScreenLayer.rect());
+    fullScreenLayer.show();
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return s.frame->AVPlayer1().Position() > 0.3; }, 5s));
+    s.frame->img_pauseClick();
+    testsupport::pumpFor(50ms);
+    EXPECT_EQ(s.frame->AVView1->size(), QSize(400, 300));
+    // The picture fills the layer: its middle is the movie's middle (frame n is grey n * 16).
+    const QImage shot = s.frame->AVView1->grab().toImage();
+    const QImage frame = s.frame->AVPlayer1().currentFrame();
+    ASSERT_FALSE(frame.isNull());
+    EXPECT_GT(qGray(frame.pixel(32, 24)), 0);
+    EXPECT_EQ(shot.pixel(200, 150), frame.pixel(32, 24));
+    s.frame->setParent(nullptr);
     s.frame.reset();
     testsupport::pumpFor(50ms);
 }
