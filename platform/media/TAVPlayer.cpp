@@ -25,6 +25,14 @@ constexpr std::size_t MaxQueuedPictureBytes = std::size_t{64} << 20;
 constexpr auto WorkerPause = std::chrono::milliseconds(5);
 constexpr int PresentInterval = 10;
 
+// SDL's audio is started once, on the first movie with sound, and kept for the program's life: starting
+// it for every short feedback sound would delay each one.
+bool audioReady()
+{
+    static const bool ready = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+    return ready;
+}
+
 }  // namespace
 
 struct TAVPlayer::Session {
@@ -249,7 +257,7 @@ void TAVPlayer::OpenMovie(const std::string& name, bool startPaused, bool synchr
     session->duration = session->decoder->duration();
     session->hasVideo = session->decoder->hasVideo();
 
-    if (session->decoder->hasAudio() && SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
+    if (session->decoder->hasAudio() && audioReady()) {
         SDL_AudioSpec wanted{};
         wanted.freq = std::clamp(session->decoder->sourceAudioRate(), 8000, 192000);
         wanted.format = AUDIO_S16SYS;
@@ -269,7 +277,6 @@ void TAVPlayer::OpenMovie(const std::string& name, bool startPaused, bool synchr
             if (session->device != 0)
                 SDL_CloseAudioDevice(session->device);
             session->device = 0;
-            SDL_QuitSubSystem(SDL_INIT_AUDIO);
         }
     }
 
@@ -295,10 +302,8 @@ void TAVPlayer::CloseMovie()
         while (!session->control->finished())
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    if (session->device != 0) {
+    if (session->device != 0)
         SDL_CloseAudioDevice(session->device);  // waits for a callback in progress
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    }
     frame_ = QImage();
     if (view_ != nullptr)
         view_->update();
