@@ -6,6 +6,7 @@
 
 #include <set>
 
+#include "client/services/TLogger.h"
 #include "platform/media/MediaDecoder.h"
 #include "platform/media/MediaStreams.h"
 
@@ -123,6 +124,23 @@ TEST(VideoLesson, OpeningReportsTheRoundedDurationAndStartsTheTimers)
     EXPECT_TRUE(failing.sent.empty());
     EXPECT_FALSE(failing.player.Playing());
     EXPECT_FALSE(failing.lesson.updateTimeOn());
+}
+
+TEST(VideoLesson, OpeningIsLoggedStepByStep)
+{
+    std::vector<std::string> lines;
+    auto* logger = client::TLogger::GetInstance();
+    logger->SetSink([&](const std::string& line) { lines.push_back(line); });
+    logger->SetDebug(true);
+    Lesson t;
+    t.lesson.StartPlayVideo("a.mov");
+    logger->SetDebug(false);
+    logger->SetSink({});
+    ASSERT_EQ(lines.size(), 4u);
+    for (int step = 1; step <= 4; ++step) {
+        EXPECT_EQ(lines[static_cast<std::size_t>(step - 1)].rfind("videoPlayF", 0), 0u);
+        EXPECT_NE(lines[static_cast<std::size_t>(step - 1)].find("StartPlayVideo-" + std::to_string(step)), std::string::npos);
+    }
 }
 
 TEST(VideoLesson, PlaysAMemoryStreamByItsRegisteredName)
