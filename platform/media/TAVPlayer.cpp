@@ -9,10 +9,13 @@
 
 #include <SDL.h>
 
+#include "platform/core/MessageHook.h"
 #include "platform/core/WorkerHost.h"
 #include "platform/media/TAVView.h"
 
 namespace platform::media {
+
+using platform::gui::postToMainThread;
 
 namespace {
 
@@ -281,8 +284,25 @@ void TAVPlayer::OpenMovie(const std::string& name, bool startPaused, bool synchr
     }
 
     session_ = session;
-    session->control = WorkerHost::instance().start("media player", [session](WorkerControl& control) {
-        session->run(control);
+    session->control = WorkerHost::instance().start("media player", [session, target = guard_.target()](
+                                                                            WorkerControl& control) {
+        std::string failure;
+        try {
+            session->run(control);
+        } catch (const std::exception& error) {
+            failure = error.what();
+        } catch (...) {
+            failure = "unknown error";
+        }
+        if (failure.empty())
+            return;
+        {
+            // The movie ends where the worker stopped.
+            std::lock_guard lock(session->mutex);
+            session->inputDone = true;
+            session->seekPending = false;
+        }
+        postToMainThread(target, "TAVPlayer", [failure] { platform::showMessage("Error in TAVPlayer: " + failure); });
     });
     timer_->setEnabled(true);
     if (!startPaused)
