@@ -12,6 +12,7 @@
 #include "platform/core/TextCodec.h"
 #include "tools/fixtures/BoardFrameWriter.h"
 #include "tools/fixtures/ListeningLessonWriter.h"
+#include "tools/fixtures/MediaWriter.h"
 #include "tools/fixtures/PackageWriter.h"
 #include "tools/fixtures/RecordFileWriter.h"
 #include "tools/fixtures/TimedEventWriter.h"
@@ -323,6 +324,20 @@ void httpRequestSeeds(const std::filesystem::path& dir)
                                           "Range: bytes=5-9\nContent-Length: 12\nConnection: Keep-Alive\n\nbody"));
 }
 
+// A selector byte (kind and seek, see the target) before each small media file.
+void mediaSeeds(const std::filesystem::path& dir)
+{
+    const auto withSelector = [](std::uint8_t selector, std::vector<std::uint8_t> bytes) {
+        bytes.insert(bytes.begin(), selector);
+        return bytes;
+    };
+    const fixtures::ToneSpec tone{0.3, 8000, 1, 440};
+    writeSeed(dir, "movie", withSelector(0x00, fixtures::writeMovie({0.5, 32, 24, 6, true, tone})));
+    writeSeed(dir, "movie-seek", withSelector(0x30, fixtures::writeMovie({0.5, 32, 24, 6, true, tone})));
+    writeSeed(dir, "vorbis", withSelector(0x01, fixtures::writeOggVorbis(tone)));
+    writeSeed(dir, "wave", withSelector(0x12, fixtures::writeWav(tone)));
+}
+
 }  // namespace
 
 // A whole lesson file behind a 0, or behind a 1 the parts that the target puts together itself.
@@ -376,5 +391,6 @@ int main(int argc, char** argv)
     timedEventSeeds(out / "fuzz_timed_events");
     listeningFileSeeds(out / "fuzz_listening_file");
     httpRequestSeeds(out / "fuzz_http_request");
+    mediaSeeds(out / "fuzz_media_open");
     return 0;
 }
