@@ -117,7 +117,7 @@ std::unique_ptr<ListeningLesson> readListeningLesson(std::span<const std::uint8_
     lesson->frames = platform::MemoryStream(inflated(frameBlock, kMaxLessonFrameBytes, 2));
     checkFrames(*lesson->events, lesson->frames);
     lesson->frames.seek(0);
-    lesson->audio = std::make_shared<const std::vector<std::uint8_t>>(audioBlock.begin(), audioBlock.end());
+    lesson->audio = std::make_shared<const platform::MemoryStream>(audioBlock);
     return lesson;
 }
 

@@ -45,7 +45,7 @@ struct ListeningLesson {
     // The inflated frame stream; every event's StreamPos is the offset of a frame's time stamp in it.
     platform::MemoryStream frames;
     // Shared with the player, which may still read it after the lesson is gone.
-    std::shared_ptr<const std::vector<std::uint8_t>> audio;
+    std::shared_ptr<const platform::MemoryStream> audio;
 };
 
 // Reads a lesson from the bytes of its file. Returns none when the bytes do not begin with the

@@ -23,7 +23,7 @@ int roundSeconds(double seconds)
     return static_cast<int>(std::nearbyint(std::clamp(seconds, -kMaxAudioSeconds, kMaxAudioSeconds)));
 }
 
-ListeningPlayback::ListeningPlayback(std::unique_ptr<LessonAudioPlayer> player, ListeningBoard& board,
+ListeningPlayback::ListeningPlayback(std::unique_ptr<platform::media::MediaPlayer> player, ListeningBoard& board,
                                      const TimerFactory& timers)
     : player_(std::move(player)),
       board_(board),
@@ -34,16 +34,16 @@ ListeningPlayback::ListeningPlayback(std::unique_ptr<LessonAudioPlayer> player, 
     selfPu_->OnSendOut = [](std::string&) {};
     Timer1_->onTimer = [this] { PlayTheSoundFileTimerHandler(); };
     Timer2_->onTimer = [this] { Timer2Timer(); };
-    player_->onFinished = [this] { FinishPlayback(); };
+    player_->OnPlaybackFinished = [this] { FinishPlayback(); };
 }
 
 ListeningPlayback::~ListeningPlayback()
 {
     setTimers(false);
-    player_->onFinished = nullptr;
+    player_->OnPlaybackFinished = nullptr;
     try {
         if (NowPlayingMovie_)
-            player_->close();
+            player_->CloseMovie();
     } catch (...) {
     }
 }
@@ -60,9 +60,19 @@ void ListeningPlayback::setTimers(bool enabled)
     Timer2_->setEnabled(enabled);
 }
 
+bool ListeningPlayback::openAudio()
+{
+    try {
+        player_->OpenMovie(audioStream_.name(".ogg"), true, true);
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
 double ListeningPlayback::playerDuration() const
 {
-    const double seconds = player_->duration();
+    const double seconds = player_->Duration();
     return std::isfinite(seconds) && seconds > 0 && seconds <= kMaxAudioSeconds ? seconds : 0;
 }
 
@@ -73,10 +83,11 @@ void ListeningPlayback::unload()
         NowPlayingMovie_ = false;
         // The lesson goes whatever the player thinks of closing.
         try {
-            player_->close();
+            player_->CloseMovie();
         } catch (...) {
         }
     }
+    audioStream_.reset();
     stepper_.reset(nullptr);
     lesson_.reset();
     mCTNLoaded_ = false;
@@ -124,8 +135,11 @@ ListeningPlayback::LoadResult ListeningPlayback::install(std::unique_ptr<Listeni
 {
     if (!lesson)
         return LoadResult::NotLesson;
-    if (!player_->open(lesson->audio))
+    audioStream_ = platform::media::StreamRegistration(lesson->audio);
+    if (!openAudio()) {
+        audioStream_.reset();
         throw ListeningFileError("the lesson's audio cannot be played");
+    }
     NowPlayingMovie_ = true;
 
     // The board lets go of the old record before it is freed.
@@ -141,7 +155,7 @@ ListeningPlayback::LoadResult ListeningPlayback::install(std::unique_ptr<Listeni
     Controlbar_.setMax(roundSeconds(AudioLength_));
     Controlbar_.setValue(0);
     clockMs_ = 0;
-    player_->pause();
+    player_->Pause();
     CurrentStatus_ = TSoundPlayStatus::tspPause;
     Timer1_->setInterval(kTickMs);
     Timer2_->setInterval(kResyncMs);
@@ -183,16 +197,16 @@ void ListeningPlayback::TogglePlay()
         return;
     switch (CurrentStatus_) {
     case TSoundPlayStatus::tspPlaying:
-        player_->pause();
+        player_->Pause();
         CurrentStatus_ = TSoundPlayStatus::tspPause;
         break;
     case TSoundPlayStatus::tspPause:
-        player_->play();
+        player_->Play();
         CurrentStatus_ = TSoundPlayStatus::tspPlaying;
         break;
     case TSoundPlayStatus::tspNone:
         // After the end the audio plays again from its start, and so does the clock.
-        if (!player_->open(lesson_->audio)) {
+        if (!openAudio()) {
             NowPlayingMovie_ = false;
             platform::showMessage("Error in PlaySoundSource ::: the lesson's audio cannot be played");
             return;
@@ -202,7 +216,7 @@ void ListeningPlayback::TogglePlay()
         Controlbar_.setMax(roundSeconds(AudioLength_));
         Controlbar_.setValue(0);
         clockMs_ = 0;
-        player_->play();
+        player_->Play();
         CurrentStatus_ = TSoundPlayStatus::tspPlaying;
         break;
     }
@@ -239,7 +253,7 @@ void ListeningPlayback::Timer2Timer()
     }
     if (!mCTNLoaded_ || CurrentStatus_ != TSoundPlayStatus::tspPlaying)
         return;
-    const double position = player_->position();
+    const double position = player_->Position();
     if (!std::isfinite(position) || position < 0 || position > kMaxAudioSeconds)
         return;
     const std::int64_t playerMs = std::llround(position * 1000);
@@ -254,11 +268,11 @@ void ListeningPlayback::moveBy(double seconds)
     if (!mCTNLoaded_)
         return;
     FNowJumping_ = true;
-    double p = player_->position() + seconds;
+    double p = player_->Position() + seconds;
     if (!std::isfinite(p))
         p = 0;
     p = std::clamp(p, 0.0, std::max(playerDuration(), 0.0));
-    player_->setPosition(p);
+    player_->SetPosition(p);
     clockMs_ = std::llround(p * 1000);
 }
 
@@ -273,7 +287,7 @@ void ListeningPlayback::SetPlayProgress(float value)
     double p = std::isfinite(value) ? std::max(0.0, static_cast<double>(value)) : 0.0;
     if (AudioLength_ > 0)
         p = std::min(p, AudioLength_);
-    if (CurrentStatus_ == TSoundPlayStatus::tspNone && !player_->open(lesson_->audio)) {
+    if (CurrentStatus_ == TSoundPlayStatus::tspNone && !openAudio()) {
         NowPlayingMovie_ = false;
         platform::showMessage("Error in SetPlayProgress ::: the lesson's audio cannot be played");
         return;
@@ -283,9 +297,9 @@ void ListeningPlayback::SetPlayProgress(float value)
     seekedSinceResync_ = true;
     CurrentStatus_ = TSoundPlayStatus::tspPlaying;
     clockMs_ = std::llround(p * 1000);
-    player_->pause();
-    player_->setPosition(p);
-    player_->play();
+    player_->Pause();
+    player_->SetPosition(p);
+    player_->Play();
     setTimers(true);
 }
 
@@ -298,7 +312,7 @@ void ListeningPlayback::FinishPlayback()
     Controlbar_.setValue(0);
     clockMs_ = 0;
     ShowFirstFrame();
-    player_->pause();
+    player_->Pause();
     CurrentStatus_ = TSoundPlayStatus::tspNone;
     send("finish");
 }

@@ -3,7 +3,8 @@
 // the lesson's own play clock (0.2 s on every 200 ms tick, set from the player only when the student
 // seeks and, every 10 s, to keep in step with the audio), the board following the events the clock
 // reaches, and the messages to the dashboard. The player, the board and the timers are behind small
-// interfaces, so tests run it with fakes and no window.
+// interfaces, so tests run it with fakes and no window. The audio is played from memory: the player
+// opens the lesson's registered stream by its name ("stream:N.ogg").
 //
 // Messages through OnSendOut: "duration N" once a lesson is read (the audio's length in seconds),
 // "pos N" on every tick while playing (the clock in seconds), "finish" when the end is reached,
@@ -20,32 +21,14 @@
 #include "client/study/ListeningLessonFile.h"
 #include "client/study/SeekBar.h"
 #include "platform/gui/Timer.h"
+#include "platform/media/MediaPlayer.h"
+#include "platform/media/MediaStreams.h"
 #include "records/BasicClass.h"
 #include "records/TAliasQipu.h"
 
 namespace client::study {
 
 enum class TSoundPlayStatus { tspNone, tspPlaying, tspPause };
-
-// The audio player as a listening lesson uses it.
-class LessonAudioPlayer {
-public:
-    virtual ~LessonAudioPlayer() = default;
-    // Opens audio held in memory (closing what was open), paused at 0; false when it cannot be played.
-    // The player keeps the bytes for as long as it needs them.
-    virtual bool open(std::shared_ptr<const std::vector<std::uint8_t>> audio) = 0;
-    virtual void close() = 0;
-    virtual void play() = 0;
-    virtual void pause() = 0;
-    // Seconds.
-    virtual double position() const = 0;
-    virtual void setPosition(double seconds) = 0;
-    // Seconds; 0 when not known.
-    virtual double duration() const = 0;
-
-    // Set by the lesson: the audio played to its end. Raised on the main thread.
-    std::function<void()> onFinished;
-};
 
 // What the lesson shows on: a board view of the play variant.
 class ListeningBoard {
@@ -75,8 +58,8 @@ public:
         Damaged,    // refused, and reported
     };
 
-    // board outlives the playback.
-    ListeningPlayback(std::unique_ptr<LessonAudioPlayer> player, ListeningBoard& board,
+    // board outlives the playback. The player's playback-finished event belongs to the playback.
+    ListeningPlayback(std::unique_ptr<platform::media::MediaPlayer> player, ListeningBoard& board,
                       const TimerFactory& timers = platform::gui::makeTimer);
     ~ListeningPlayback();
     ListeningPlayback(const ListeningPlayback&) = delete;
@@ -131,16 +114,20 @@ private:
     // Closes the audio and drops the lesson's events, frames and audio; the record stays for the board.
     void unload();
     LoadResult install(std::unique_ptr<ListeningLesson> lesson);
+    // Opens the lesson's audio paused at its start; false when the player cannot play it.
+    bool openAudio();
     // The audio's length as the player gives it, in sane seconds.
     double playerDuration() const;
     void send(std::string msg);
 
-    std::unique_ptr<LessonAudioPlayer> player_;
+    std::unique_ptr<platform::media::MediaPlayer> player_;
     ListeningBoard& board_;
     std::unique_ptr<platform::gui::Timer> Timer1_;
     std::unique_ptr<platform::gui::Timer> Timer2_;
     std::unique_ptr<records::forplay::TAliasQipu> selfPu_;
     std::unique_ptr<ListeningLesson> lesson_;
+    // The lesson's audio as the player finds it by name, while a lesson is loaded.
+    platform::media::StreamRegistration audioStream_;
     LessonEventStepper stepper_;
     SeekBar Controlbar_;
     TSoundPlayStatus CurrentStatus_ = TSoundPlayStatus::tspNone;

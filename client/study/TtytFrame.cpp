@@ -8,6 +8,7 @@
 
 #include "client/shell/DesignLayout.h"
 #include "platform/gui/ErrorReport.h"
+#include "platform/media/TAVPlayer.h"
 
 namespace client {
 
@@ -23,10 +24,16 @@ QImage picture(const QString& name)
 
 }  // namespace
 
-TtytFrame::TtytFrame(QWidget* parent, std::unique_ptr<study::LessonAudioPlayer> player,
+TtytFrame::TtytFrame(QWidget* parent, std::unique_ptr<platform::media::MediaPlayer> player,
                      const study::ListeningPlayback::TimerFactory& timers)
     : QWidget(parent)
 {
+    if (!player) {
+        auto sound = std::make_unique<platform::media::TAVPlayer>();
+        sound->VideoEnabled = false;
+        sound->AudioEnabled = true;
+        player = std::move(sound);
+    }
     resize(kDesignWidth, kDesignHeight);
     auto* background = new QLabel(this);
     background->setObjectName("Image1");

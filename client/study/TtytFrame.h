@@ -26,9 +26,10 @@ public:
     static constexpr int kDesignWidth = 1000;
     static constexpr int kDesignHeight = 750;
 
-    // player plays the lessons' audio; timers makes the play clock's timers.
-    TtytFrame(QWidget* parent, std::unique_ptr<study::LessonAudioPlayer> player,
-              const study::ListeningPlayback::TimerFactory& timers = platform::gui::makeTimer);
+    // player plays the lessons' audio (none: a TAVPlayer that plays sound only); timers makes the play
+    // clock's timers.
+    explicit TtytFrame(QWidget* parent, std::unique_ptr<platform::media::MediaPlayer> player = nullptr,
+                       const study::ListeningPlayback::TimerFactory& timers = platform::gui::makeTimer);
     ~TtytFrame() override;
 
     // Closes any lesson and readies the frame for the next: the notice shown, the board hidden.

@@ -5,54 +5,71 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "client/study/ListeningPlayback.h"
 #include "platform/gui/Timer.h"
+#include "platform/media/MediaPlayer.h"
 
 namespace testsupport {
 
-class FakeLessonPlayer final : public client::study::LessonAudioPlayer {
+// Logs "open", "close", "play", "pause" and "position S" (S with one decimal).
+class FakeLessonPlayer final : public platform::media::MediaPlayer {
 public:
     struct State {
         std::vector<std::string> calls;
         double duration = 95.6;
         double position = 0;
         bool opens = true;
-        std::shared_ptr<const std::vector<std::uint8_t>> audio;
+        bool open = false;
+        bool paused = true;
+        std::string name;  // the name last opened
     };
     explicit FakeLessonPlayer(State& state) : state_(state) {}
 
-    bool open(std::shared_ptr<const std::vector<std::uint8_t>> audio) override
+    void OpenMovie(const std::string& name, bool startPaused, bool) override
     {
         state_.calls.push_back("open");
+        state_.open = false;
         if (!state_.opens)
-            return false;
-        state_.audio = std::move(audio);
+            throw std::runtime_error("cannot open " + name);
+        state_.name = name;
+        state_.open = true;
+        state_.paused = startPaused;
         state_.position = 0;
-        return true;
     }
-    void close() override
+    void CloseMovie() override
     {
         state_.calls.push_back("close");
-        state_.audio.reset();
+        state_.open = false;
     }
-    void play() override { state_.calls.push_back("play"); }
-    void pause() override { state_.calls.push_back("pause"); }
-    double position() const override { return state_.position; }
-    void setPosition(double seconds) override
+    void Play() override
+    {
+        state_.calls.push_back("play");
+        state_.paused = false;
+    }
+    void Pause() override
+    {
+        state_.calls.push_back("pause");
+        state_.paused = true;
+    }
+    double Position() const override { return state_.position; }
+    void SetPosition(double seconds) override
     {
         char text[32];
         std::snprintf(text, sizeof text, "position %.1f", seconds);
         state_.calls.push_back(text);
         state_.position = seconds;
     }
-    double duration() const override { return state_.audio ? state_.duration : 0; }
+    double Duration() const override { return state_.open ? state_.duration : 0; }
+    bool Paused() const override { return state_.paused; }
+    bool Playing() const override { return state_.open; }
     // The audio reached its end.
     void finish()
     {
-        auto handler = onFinished;
+        auto handler = OnPlaybackFinished;
         if (handler)
             handler();
     }

@@ -39,7 +39,7 @@ TEST(ListeningLessonFile, ReadsRecordEventsFramesAndAudio)
     EXPECT_EQ(lesson->events->Head()->StreamPos, 0);
     EXPECT_EQ(lesson->frames.size(), static_cast<std::int64_t>(fourMoves().frames.size()));
     EXPECT_EQ(lesson->frames.position(), 0);
-    EXPECT_EQ(*lesson->audio, (std::vector<std::uint8_t>{'O', 'g', 'g', 'S', 1, 2, 3}));
+    EXPECT_EQ(lesson->audio->toString(), std::string("OggS\x01\x02\x03", 7));
 }
 
 TEST(ListeningLessonFile, BytesAfterTheAudioAndListsWithoutEventsAreFine)

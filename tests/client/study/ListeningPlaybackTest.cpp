@@ -8,6 +8,7 @@
 
 #include "client/study/ListeningPlayback.h"
 #include "platform/core/Stream.h"
+#include "platform/media/MediaStreams.h"
 #include "tests/support/MessageRecorder.h"
 #include "tests/support/TempDir.h"
 #include "tests/client/study/ListeningFakes.h"
@@ -27,6 +28,16 @@ using Strings = std::vector<std::string>;
 std::vector<std::uint8_t> gameBytes(std::vector<std::uint8_t> audio = {'O', 'g', 'g', 'S'})
 {
     return fixtures::listeningLessonBytes(fixtures::gameLesson({.audio = std::move(audio)}));
+}
+
+// The bytes of the memory stream a player would open by name; "(none)" when none is registered.
+std::string audioNamed(const std::string& name)
+{
+    const auto parsed = platform::media::parseStreamName(name);
+    if (!parsed)
+        return "(not a stream name)";
+    const auto stream = platform::media::MediaStreams::instance().find(parsed->id);
+    return stream ? stream->toString() : "(none)";
 }
 
 class ListeningPlaybackTest : public testing::Test {
@@ -74,7 +85,9 @@ TEST_F(ListeningPlaybackTest, ReadLessonWaitsPausedAtZeroOnItsFirstFrame)
     EXPECT_EQ(sent, Strings{"duration 96"});
     EXPECT_EQ(board.shown, (Strings{"lesson", "frame 0"}));
     EXPECT_EQ(player.calls, (Strings{"open", "pause"}));
-    EXPECT_EQ(*player.audio, (std::vector<std::uint8_t>{'O', 'g', 'g', 'S'}));
+    // The player opens the lesson's audio from memory by its registered name.
+    EXPECT_EQ(audioNamed(player.name), "OggS");
+    EXPECT_TRUE(player.name.ends_with(".ogg"));
     EXPECT_TRUE(lesson->mCTNLoaded());
     EXPECT_EQ(lesson->CurrentStatus(), TSoundPlayStatus::tspPause);
     EXPECT_EQ(lesson->Controlbar().max(), 96);
@@ -252,6 +265,7 @@ TEST_F(ListeningPlaybackTest, BackClosesTheLessonAndPlayDoesNothingAfterwards)
     EXPECT_EQ(lesson->CurrentStatus(), TSoundPlayStatus::tspNone);
     EXPECT_FALSE(tick->enabled());
     EXPECT_EQ(lesson->events(), nullptr);
+    EXPECT_EQ(audioNamed(player.name), "(none)");
 
     player.calls.clear();
     board.shown.clear();
@@ -267,11 +281,12 @@ TEST_F(ListeningPlaybackTest, BackClosesTheLessonAndPlayDoesNothingAfterwards)
 TEST_F(ListeningPlaybackTest, AnotherLessonClosesTheAudioBeforeItsBuffersGo)
 {
     load();
-    auto first = player.audio;
+    const std::string first = player.name;
     ASSERT_EQ(lesson->LoadCtnStream(gameBytes({'O', 'g', 'g', 'S', 2})), LoadResult::Loaded);
     EXPECT_EQ(player.calls, (Strings{"close", "open", "pause"}));
-    EXPECT_EQ(player.audio->size(), 5u);
-    EXPECT_EQ(first->size(), 4u);  // the player's old bytes stayed valid while it held them
+    EXPECT_EQ(audioNamed(player.name), std::string("OggS\x02"));
+    // The old name opens nothing once its lesson is gone.
+    EXPECT_EQ(audioNamed(first), "(none)");
 }
 
 TEST_F(ListeningPlaybackTest, DamagedOrForeignFilesLeaveNoLesson)

@@ -20,6 +20,7 @@
 #include "tests/support/QtApplication.h"
 #include "tests/support/TempDir.h"
 #include "tools/fixtures/ListeningLessonWriter.h"
+#include "tools/fixtures/MediaWriter.h"
 
 namespace {
 
@@ -35,14 +36,16 @@ int stonesOn(const boardview::forplay::TvgWQBoard& board)
     return count;
 }
 
+// The frame as the dashboard shows it, with a stand-in player or (realPlayer) its own.
 struct ListeningScreen {
-    ListeningScreen()
+    explicit ListeningScreen(bool realPlayer = false)
     {
         platform::gui::StyleBook::install(std::make_shared<platform::gui::StyleBook>(platform::gui::StyleBook::fromFile(
             testsupport::assetFolder() + "style.qss", testsupport::assetFolder())));
         platform::setProgramFolder(testsupport::assetFolder());
-        auto fake = std::make_unique<testsupport::FakeLessonPlayer>(player);
-        fakePlayer = fake.get();
+        std::unique_ptr<testsupport::FakeLessonPlayer> fake;
+        if (!realPlayer)
+            fake = std::make_unique<testsupport::FakeLessonPlayer>(player);
         frame = new TtytFrame(&host, std::move(fake));
         host.resize(1000, 750);
         host.show();
@@ -59,7 +62,6 @@ struct ListeningScreen {
     bool wasSent(const std::string& msg) const { return std::find(sent.begin(), sent.end(), msg) != sent.end(); }
 
     testsupport::FakeLessonPlayer::State player;
-    testsupport::FakeLessonPlayer* fakePlayer = nullptr;
     QWidget host;
     TtytFrame* frame = nullptr;
     std::vector<std::string> sent;
@@ -112,6 +114,29 @@ TEST(TtytFrame, LessonPlaysWithTheBoardFollowingItsEvents)
     EXPECT_EQ(screen.sent.back(), "close");
     EXPECT_EQ(screen.player.calls.back(), "close");
     EXPECT_TRUE(messages.messages().empty());
+}
+
+// The frame's own player plays the lesson's audio from memory to its end.
+TEST(TtytFrame, OwnPlayerPlaysTheLessonAudioToItsEnd)
+{
+    testsupport::MessageRecorder messages;
+    ListeningScreen screen(true);
+    TtytFrame* frame = screen.frame;
+    std::vector<std::string>& sent = screen.sent;
+    testsupport::TempDir& dir = screen.dir;
+
+    fixtures::ListeningLessonSpec lesson = fixtures::gameLesson({.moves = {"B[QD]", "W[DP]"}, .intervalMs = 400});
+    lesson.audio = fixtures::writeOggVorbis({.seconds = 1.5, .rate = 22050});
+    platform::writeWholeFile(dir.file("c2.mCTN"), fixtures::listeningLessonBytes(lesson));
+    frame->PlaySoundFile(dir.file("c2.mCTN"));
+    ASSERT_EQ(sent, std::vector<std::string>{"duration 2"});
+    EXPECT_NEAR(frame->playback().AudioLength(), 1.5, 0.05);
+
+    frame->PlaySoundSource();
+    EXPECT_TRUE(testsupport::pumpUntil([&] { return std::find(sent.begin(), sent.end(), "finish") != sent.end(); }));
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), "finish"), 1);
+    EXPECT_EQ(stonesOn(*frame->board()), 0);
+    EXPECT_TRUE(messages.messages().empty()) << messages.messages().front();
 }
 
 }  // namespace
