@@ -63,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!lesson)
         return 0;
 
-    check(!lesson->audio->empty());
+    check(lesson->audio->size() > 0);
     client::study::TAuEventList& events = *lesson->events;
     for (const client::study::TSingleAuEventPoint* e = events.Head(); e; e = e->next) {
         check(e->StreamPos >= 0 && e->StreamPos + 4 <= lesson->frames.size());

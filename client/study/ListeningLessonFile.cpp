@@ -4,20 +4,12 @@
 #include <filesystem>
 
 #include "boardview/BoardFrame.h"
+#include "client/study/LittleEndian.h"
 #include "platform/core/Zlib.h"
 
 namespace client::study {
 
 namespace {
-
-template <typename T>
-T littleEndian(const std::uint8_t* at)
-{
-    std::uint64_t value = 0;
-    for (std::size_t i = 0; i < sizeof(T); ++i)
-        value |= std::uint64_t{at[i]} << (8 * i);
-    return static_cast<T>(value);
-}
 
 const char* const kBlockNames[] = {"record", "event list", "board frames", "audio"};
 

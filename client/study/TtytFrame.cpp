@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "client/shell/DesignLayout.h"
+#include "client/study/BoardMarkers.h"
 #include "platform/gui/ErrorReport.h"
 #include "platform/media/TAVPlayer.h"
 
@@ -111,24 +112,7 @@ void TtytFrame::makeBoard()
     xBoard->SetBoardType(records::TAliasBoardType::taBTLocal);
     xBoard->pu = &playback_->record();
 
-    if (!Indicator) {
-        Indicator = new platform::gui::StyledButton(xBoard);
-        Indicator->setText("");
-        Indicator->setStyleLookup("movecursor");
-        Indicator->setAlignScale(true);
-    }
-    Indicator->setVisible(false);
-    xBoard->SetIndicator(Indicator, 9, 9);
-    const platform::gui::RectF at = Indicator->bounds();
-    Indicator->setBounds({at.left, at.top, at.left + 2, at.top + 2});
-    if (!ActiveIndicator) {
-        ActiveIndicator = new platform::gui::StyledButton(xBoard);
-        ActiveIndicator->setText("");
-        ActiveIndicator->setStyleLookup("activeindicator");
-        ActiveIndicator->setAlignScale(true);
-    }
-    xBoard->SetActiveIndicator(ActiveIndicator, 9, 9);
-    xBoard->ShowIndicator(false);
+    study::attachBoardMarkers(*xBoard, Indicator, ActiveIndicator, false);
 }
 
 void TtytFrame::PlaySoundFile(const std::string& fileName)

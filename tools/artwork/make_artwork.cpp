@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -412,24 +413,38 @@ QImage stoneButton(int size, StoneButton kind, bool hover)
     return image;
 }
 
-// The study board's background: warm rice paper with faint fibres, a darker frame around the board
-// area and a soft panel behind the buttons on the right (design 900 x 700).
-QImage studyBackground(int width, int height)
+struct PaperSpec {
+    unsigned fibreSeed;
+    unsigned cloudSeed;
+    QColor paper;
+    QColor shade;
+};
+
+// Warm rice paper: faint fibres and clouds, shading towards shade as darker(u, v) grows (u and v the
+// place across and down, from 0 to 1).
+QImage ricePaper(int width, int height, const PaperSpec& spec, const std::function<double(double, double)>& darker)
 {
     QImage image(width, height, QImage::Format_RGB32);
-    const TileNoise fibre(24, 96, 23);
-    const TileNoise cloud(5, 4, 29);
-    const QColor paper(246, 236, 214);
-    const QColor shade(226, 208, 176);
+    const TileNoise fibre(24, 96, spec.fibreSeed);
+    const TileNoise cloud(5, 4, spec.cloudSeed);
     for (int y = 0; y < height; ++y) {
         auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
         const double v = static_cast<double>(y) / height;
         for (int x = 0; x < width; ++x) {
             const double u = static_cast<double>(x) / width;
-            const double t = 0.35 * cloud.at(u, v) + 0.25 * fibre.at(u, v) + 0.25 * v;
-            line[x] = mix(paper, shade, t).rgb();
+            const double t = 0.35 * cloud.at(u, v) + 0.25 * fibre.at(u, v) + darker(u, v);
+            line[x] = mix(spec.paper, spec.shade, t).rgb();
         }
     }
+    return image;
+}
+
+// The study board's background: warm rice paper with faint fibres, a darker frame around the board
+// area and a soft panel behind the buttons on the right (design 900 x 700).
+QImage studyBackground(int width, int height)
+{
+    QImage image = ricePaper(width, height, {23, 29, QColor(246, 236, 214), QColor(226, 208, 176)},
+                             [](double, double v) { return 0.25 * v; });
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
     const double a = width / 900.0;
@@ -459,20 +474,8 @@ QImage studyBackground(int width, int height)
 // the board in the centred square, and faint sound waves rising from the margins on either side.
 QImage listeningBackground(int width, int height)
 {
-    QImage image(width, height, QImage::Format_RGB32);
-    const TileNoise fibre(24, 96, 31);
-    const TileNoise cloud(5, 4, 37);
-    const QColor paper(244, 234, 212);
-    const QColor shade(222, 204, 172);
-    for (int y = 0; y < height; ++y) {
-        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-        const double v = static_cast<double>(y) / height;
-        for (int x = 0; x < width; ++x) {
-            const double u = static_cast<double>(x) / width;
-            const double t = 0.35 * cloud.at(u, v) + 0.25 * fibre.at(u, v) + 0.2 * std::abs(u - 0.5);
-            line[x] = mix(paper, shade, t).rgb();
-        }
-    }
+    QImage image = ricePaper(width, height, {31, 37, QColor(244, 234, 212), QColor(222, 204, 172)},
+                             [](double u, double) { return 0.2 * std::abs(u - 0.5); });
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
     const double a = width / 1000.0;
