@@ -151,10 +151,7 @@ ListeningPlayback::LoadResult ListeningPlayback::install(std::unique_ptr<Listeni
     old.reset();
     mCTNLoaded_ = true;
 
-    AudioLength_ = playerDuration();
-    Controlbar_.setMax(roundSeconds(AudioLength_));
-    Controlbar_.setValue(0);
-    clockMs_ = 0;
+    atAudioStart();
     player_->Pause();
     CurrentStatus_ = TSoundPlayStatus::tspPause;
     Timer1_->setInterval(kTickMs);
@@ -164,6 +161,14 @@ ListeningPlayback::LoadResult ListeningPlayback::install(std::unique_ptr<Listeni
     // Sent once the lesson is ready, so that the dashboard may act on it at once.
     send("duration " + std::to_string(roundSeconds(AudioLength_)));
     return LoadResult::Loaded;
+}
+
+void ListeningPlayback::atAudioStart()
+{
+    AudioLength_ = playerDuration();
+    Controlbar_.setMax(roundSeconds(AudioLength_));
+    Controlbar_.setValue(0);
+    clockMs_ = 0;
 }
 
 void ListeningPlayback::show(const LessonStep& step)
@@ -212,10 +217,7 @@ void ListeningPlayback::TogglePlay()
             return;
         }
         NowPlayingMovie_ = true;
-        AudioLength_ = playerDuration();
-        Controlbar_.setMax(roundSeconds(AudioLength_));
-        Controlbar_.setValue(0);
-        clockMs_ = 0;
+        atAudioStart();
         player_->Play();
         CurrentStatus_ = TSoundPlayStatus::tspPlaying;
         break;

@@ -114,6 +114,8 @@ private:
     // Closes the audio and drops the lesson's events, frames and audio; the record stays for the board.
     void unload();
     LoadResult install(std::unique_ptr<ListeningLesson> lesson);
+    // The audio just opened: its length from the player, the clock and the seek bar at 0.
+    void atAudioStart();
     // Opens the lesson's audio paused at its start; false when the player cannot play it.
     bool openAudio();
     // The audio's length as the player gives it, in sane seconds.
