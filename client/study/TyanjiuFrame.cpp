@@ -10,6 +10,7 @@
 
 #include "client/shell/DesignLayout.h"
 #include "client/shell/HoverImage.h"
+#include "client/study/BoardMarkers.h"
 #include "platform/gui/ErrorReport.h"
 
 namespace client {
@@ -175,30 +176,12 @@ void TyanjiuFrame::prepare()
     xBoard->OnSendOut = [this](std::string& Msg) { OnBoardMessage(Msg); };
     xBoard->SetBoardType(records::TAliasBoardType::taBTLocal);
 
-    if (!Indicator) {
-        Indicator = new platform::gui::StyledButton(xBoard);
-        Indicator->setText("");
-        Indicator->setStyleLookup("movecursor");
-        Indicator->setAlignScale(true);
-    }
-    Indicator->setVisible(true);
-    xBoard->SetIndicator(Indicator, 9, 9);
-    const platform::gui::RectF at = Indicator->bounds();
-    Indicator->setBounds({at.left, at.top, at.left + 2, at.top + 2});
-
     if (!selfPu)
         selfPu = std::make_unique<records::forplay::TAliasQipu>();
     selfPu->ClearAll();
     xBoard->pu = selfPu.get();
 
-    if (!ActiveIndicator) {
-        ActiveIndicator = new platform::gui::StyledButton(xBoard);
-        ActiveIndicator->setText("");
-        ActiveIndicator->setStyleLookup("activeindicator");
-        ActiveIndicator->setAlignScale(true);
-    }
-    xBoard->SetActiveIndicator(ActiveIndicator, 9, 9);
-    xBoard->ShowIndicator(false);
+    study::attachBoardMarkers(*xBoard, Indicator, ActiveIndicator, true);
 }
 
 void TyanjiuFrame::SetBoardsize(int inSize)

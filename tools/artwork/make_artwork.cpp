@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -412,24 +413,38 @@ QImage stoneButton(int size, StoneButton kind, bool hover)
     return image;
 }
 
-// The study board's background: warm rice paper with faint fibres, a darker frame around the board
-// area and a soft panel behind the buttons on the right (design 900 x 700).
-QImage studyBackground(int width, int height)
+struct PaperSpec {
+    unsigned fibreSeed;
+    unsigned cloudSeed;
+    QColor paper;
+    QColor shade;
+};
+
+// Warm rice paper: faint fibres and clouds, shading towards shade as darker(u, v) grows (u and v the
+// place across and down, from 0 to 1).
+QImage ricePaper(int width, int height, const PaperSpec& spec, const std::function<double(double, double)>& darker)
 {
     QImage image(width, height, QImage::Format_RGB32);
-    const TileNoise fibre(24, 96, 23);
-    const TileNoise cloud(5, 4, 29);
-    const QColor paper(246, 236, 214);
-    const QColor shade(226, 208, 176);
+    const TileNoise fibre(24, 96, spec.fibreSeed);
+    const TileNoise cloud(5, 4, spec.cloudSeed);
     for (int y = 0; y < height; ++y) {
         auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
         const double v = static_cast<double>(y) / height;
         for (int x = 0; x < width; ++x) {
             const double u = static_cast<double>(x) / width;
-            const double t = 0.35 * cloud.at(u, v) + 0.25 * fibre.at(u, v) + 0.25 * v;
-            line[x] = mix(paper, shade, t).rgb();
+            const double t = 0.35 * cloud.at(u, v) + 0.25 * fibre.at(u, v) + darker(u, v);
+            line[x] = mix(spec.paper, spec.shade, t).rgb();
         }
     }
+    return image;
+}
+
+// The study board's background: warm rice paper with faint fibres, a darker frame around the board
+// area and a soft panel behind the buttons on the right (design 900 x 700).
+QImage studyBackground(int width, int height)
+{
+    QImage image = ricePaper(width, height, {23, 29, QColor(246, 236, 214), QColor(226, 208, 176)},
+                             [](double, double v) { return 0.25 * v; });
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
     const double a = width / 900.0;
@@ -452,6 +467,39 @@ QImage studyBackground(int width, int height)
     p.setPen(QPen(QColor(160, 120, 70, 120), 2 * a));
     p.setBrush(wash);
     p.drawRoundedRect(panel, 18 * a, 18 * a);
+    return image;
+}
+
+// The listening lesson's background (design 1000 x 750): the study board's paper, a shaded bed for
+// the board in the centred square, and faint sound waves rising from the margins on either side.
+QImage listeningBackground(int width, int height)
+{
+    QImage image = ricePaper(width, height, {31, 37, QColor(244, 234, 212), QColor(222, 204, 172)},
+                             [](double u, double) { return 0.2 * std::abs(u - 0.5); });
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    const double a = width / 1000.0;
+    const double b = height / 750.0;
+    // The board's bed: the centred 750 x 750 square.
+    const QRectF board(125 * a, 0, 750 * a, 750 * b);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(90, 60, 30, 36));
+    p.drawRoundedRect(board.adjusted(4 * a, 6 * b, -4 * a, -4 * b), 16 * a, 16 * a);
+    // Sound waves in the margins: arcs widening away from the board, fading as they go.
+    for (const int side : {-1, 1}) {
+        const QPointF centre(side < 0 ? 118 * a : 882 * a, 375 * b);
+        for (int k = 0; k < 5; ++k) {
+            const double r = (22 + 18 * k) * a;
+            QPen pen(QColor(150, 104, 52, 120 - 20 * k));
+            pen.setWidthF((4 - 0.5 * k) * a);
+            pen.setCapStyle(Qt::RoundCap);
+            p.setPen(pen);
+            p.setBrush(Qt::NoBrush);
+            const QRectF arc(centre.x() - r, centre.y() - r, 2 * r, 2 * r);
+            // Qt angles in 1/16 degree, counter-clockwise from three o'clock.
+            p.drawArc(arc, (side < 0 ? 140 : -40) * 16, 80 * 16);
+        }
+    }
     return image;
 }
 
@@ -499,5 +547,6 @@ int main(int argc, char** argv)
         ok = save(stoneButton(84, StoneButton::Alternate, hover), out / "study" / ("alternate" + suffix)) && ok;
     }
     ok = save(studyBackground(1800, 1400), out / "study" / "background.png") && ok;
+    ok = save(listeningBackground(2000, 1500), out / "listening" / "background.png") && ok;
     return ok ? 0 : 1;
 }
