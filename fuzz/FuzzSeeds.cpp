@@ -10,6 +10,7 @@
 #include "installer/PayloadWriter.h"
 #include "platform/core/Stream.h"
 #include "platform/core/TextCodec.h"
+#include "platform/core/Zlib.h"
 #include "tools/fixtures/BoardFrameWriter.h"
 #include "tools/fixtures/ListeningLessonWriter.h"
 #include "tools/fixtures/MediaWriter.h"
@@ -388,6 +389,20 @@ void listeningFileSeeds(const std::filesystem::path& dir)
     writeSeed(dir, "parts", parts);
 }
 
+// A movie in compressed parts (the first marked E0 07), plain parts, and a marked part that is no zlib.
+void videoPartSeeds(const std::filesystem::path& dir)
+{
+    std::string movie;
+    for (int i = 0; i < 3000; ++i)
+        movie += "frame " + std::to_string(i) + ";";
+    const auto packed = platform::deflateBuffer({reinterpret_cast<const std::uint8_t*>(movie.data()), movie.size()});
+    const std::string all(packed.begin(), packed.end());
+    const std::string marker("\xE0\x07", 2);
+    writeSeed(dir, "compressed", marker + all.substr(0, 40) + "|PART|" + all.substr(40, 400) + "|PART|" + all.substr(440));
+    writeSeed(dir, "plain", std::string("ftypqt  |PART|moov|PART|x|PART||PART|mdat"));
+    writeSeed(dir, "broken", marker + "not a zlib stream|PART|" + marker + "again");
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -414,5 +429,6 @@ int main(int argc, char** argv)
     skinAndPreferenceSeeds(out / "fuzz_skin_and_preferences");
     sourceNameSeeds(out / "fuzz_source_names");
     mediaSeeds(out / "fuzz_media_open");
+    videoPartSeeds(out / "fuzz_video_parts");
     return 0;
 }

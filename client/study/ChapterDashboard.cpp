@@ -364,12 +364,11 @@ void ChapterDashboard::OnSeekBarMessage(std::string& Msg)
         listening_->SetPlayProgress(static_cast<float>(*seconds));
 }
 
-void ChapterDashboard::show(DashboardLayer layer, bool front)
+void ChapterDashboard::show(DashboardLayer layer)
 {
     auto& state = layers_[index(layer)];
     state.shown = true;
-    if (front)
-        state.rank = ++nextRank_;
+    state.rank = ++nextRank_;
 }
 
 void ChapterDashboard::hide(DashboardLayer layer)

@@ -140,7 +140,8 @@ private:
     };
     static std::size_t index(DashboardLayer layer) { return static_cast<std::size_t>(layer); }
 
-    void show(DashboardLayer layer, bool front = true);
+    // Shows the layer and brings it to the front.
+    void show(DashboardLayer layer);
     void hide(DashboardLayer layer);
     void SetPlayButtons(bool isPlaying);
     void setTime(int seconds);

@@ -15,6 +15,7 @@
 #include "client/services/DataPaths.h"
 #include "client/services/LocalSourceFile.h"
 #include "client/services/TBitmapManager.h"
+#include "client/services/TLogger.h"
 #include "client/shell/DesignLayout.h"
 #include "client/shell/HoverImage.h"
 #include "client/study/DashboardLayout.h"
@@ -313,10 +314,18 @@ void TChapterDashboardFrame::BackPress()
 
 void TChapterDashboardFrame::LoadRightBoardSkin(const std::string& seriesId)
 {
-    const std::string package = ProgramPath(DataFolder + "class_" + seriesId + ".dat");
-    auto& skin = TBitmapManager::GetInstance()->GetBitmapItemByName(package, "config.txt");
-    if (const auto* rightboard = skin.GetBitmapByName("rightboard", 0); rightboard && !rightboard->isEmpty())
-        Rectangle18->setPixmap(QPixmap::fromImage(rightboard->image()));
+    // A series without its own panel picture shows ours, not the one of the series opened before.
+    QImage panel = picture("panel.png");
+    try {
+        const std::string package = ProgramPath(DataFolder + "class_" + seriesId + ".dat");
+        auto& skin = TBitmapManager::GetInstance()->GetBitmapItemByName(package, "config.txt");
+        if (const auto* rightboard = skin.GetBitmapByName("rightboard", 0); rightboard && !rightboard->isEmpty())
+            panel = rightboard->image();
+    } catch (const std::exception& error) {
+        if (auto* logger = TLogger::GetInstance())
+            logger->d("ChapterDashboardF", this, std::string("no skin for series ") + seriesId + ": " + error.what());
+    }
+    Rectangle18->setPixmap(QPixmap::fromImage(panel));
 }
 
 DashboardVideo& TChapterDashboardFrame::makeVideo()

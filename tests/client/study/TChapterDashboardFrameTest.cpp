@@ -254,6 +254,10 @@ TEST(TChapterDashboardFrame, TakesThePanelPictureFromTheSeriesSkin)
     const QImage skin = s.frame->Rectangle18->pixmap().toImage();
     EXPECT_NE(skin, ours);
     EXPECT_EQ(skin.size(), QSize(200, 600));
+    // A series without a skin package shows our own panel again.
+    client::CurSeriesID = 99;
+    s.frame->ShowChapter(s.chapter(202));
+    EXPECT_EQ(s.frame->Rectangle18->pixmap().toImage(), ours);
 }
 
 TEST(TChapterDashboardFrame, ThePanelScalesWithTheFrameUpToItsDesignWidth)
