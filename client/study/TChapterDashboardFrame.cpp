@@ -218,6 +218,11 @@ TChapterDashboardFrame::TChapterDashboardFrame(QWidget* parent) : QWidget(parent
 
     mainLayout = clientLayer(this, "mainLayout");
     mainLayout->hide();
+    // The play screen covers the buttons also where no lesson is shown (a chapter without one).
+    mainLayout->setAutoFillBackground(true);
+    QPalette dark = mainLayout->palette();
+    dark.setColor(QPalette::Window, QColor(0x1E, 0x14, 0x0A));
+    mainLayout->setPalette(dark);
     Layout1 = new QWidget(mainLayout);
     Layout1->setObjectName("Layout1");
     lyt_normalPlayVideo = clientLayer(Layout1, "lyt_normalPlayVideo");
@@ -282,6 +287,21 @@ TChapterDashboardFrame::~TChapterDashboardFrame()
     practiceScreen_.reset();
     if (Controlbar)
         Controlbar->OnSendOut = nullptr;
+}
+
+TPlayVideoFrame* TChapterDashboardFrame::videoFrame() const
+{
+    return FPlayVideoFrame.data();
+}
+
+client::TtytFrame* TChapterDashboardFrame::listeningFrame() const
+{
+    return tytFrame.data();
+}
+
+TcustomProgressBar* TChapterDashboardFrame::controlbar() const
+{
+    return Controlbar.data();
 }
 
 void TChapterDashboardFrame::ShowChapter(const TSingleChapterItem& chapter)

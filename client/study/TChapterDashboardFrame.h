@@ -52,9 +52,10 @@ public:
     PracticeMaker MakePractice;
 
     ChapterDashboard& dashboard() { return *logic_; }
-    TPlayVideoFrame* videoFrame() const { return FPlayVideoFrame; }
-    client::TtytFrame* listeningFrame() const { return tytFrame; }
-    TcustomProgressBar* controlbar() const { return Controlbar; }
+    // Each none until first used.
+    TPlayVideoFrame* videoFrame() const;
+    client::TtytFrame* listeningFrame() const;
+    TcustomProgressBar* controlbar() const;
 
     // The controls, owned by the frame.
     QWidget* Rectangle1 = nullptr;
