@@ -209,15 +209,21 @@ void ChapterDashboard::BackPress()
     }
 }
 
+void ChapterDashboard::toLesson(void (DashboardVideo::*video)(), void (DashboardListening::*listening)())
+{
+    if (FPlayType == TPlayTypeEnum::tpVideo && video_)
+        (video_->*video)();
+    else if (FPlayType == TPlayTypeEnum::tpSound && listening_)
+        (listening_->*listening)();
+}
+
 void ChapterDashboard::img_playClick()
 {
     if (playing_)
         return;
     SetPlayButtons(true);
-    if (FPlayType == TPlayTypeEnum::tpVideo && video_)
-        video_->TogglePlay();
-    else if (FPlayType == TPlayTypeEnum::tpSound && listening_)
-        listening_->PlaySoundSource();
+    changed();
+    toLesson(&DashboardVideo::TogglePlay, &DashboardListening::PlaySoundSource);
 }
 
 void ChapterDashboard::img_pauseClick()
@@ -225,30 +231,20 @@ void ChapterDashboard::img_pauseClick()
     if (!playing_)
         return;
     SetPlayButtons(false);
-    if (FPlayType == TPlayTypeEnum::tpVideo && video_)
-        video_->TogglePlay();
-    else if (FPlayType == TPlayTypeEnum::tpSound && listening_)
-        listening_->PlaySoundSource();
+    changed();
+    toLesson(&DashboardVideo::TogglePlay, &DashboardListening::PlaySoundSource);
 }
 
 void ChapterDashboard::img_forwardClick()
 {
-    if (!playing_)
-        return;
-    if (FPlayType == TPlayTypeEnum::tpVideo && video_)
-        video_->StepForward();
-    else if (FPlayType == TPlayTypeEnum::tpSound && listening_)
-        listening_->PlayForward();
+    if (playing_)
+        toLesson(&DashboardVideo::StepForward, &DashboardListening::PlayForward);
 }
 
 void ChapterDashboard::img_backWardClick()
 {
-    if (!playing_)
-        return;
-    if (FPlayType == TPlayTypeEnum::tpVideo && video_)
-        video_->StepBackward();
-    else if (FPlayType == TPlayTypeEnum::tpSound && listening_)
-        listening_->PlayBackward();
+    if (playing_)
+        toLesson(&DashboardVideo::StepBackward, &DashboardListening::PlayBackward);
 }
 
 void ChapterDashboard::img_backClick()
@@ -256,15 +252,33 @@ void ChapterDashboard::img_backClick()
     hide(DashboardLayer::mainLayout);
     txt_time.clear();
     changed();
-    if (FPlayType == TPlayTypeEnum::tpVideo && video_)
-        video_->Back();
-    else if (FPlayType == TPlayTypeEnum::tpSound && listening_)
-        listening_->Back();
+    toLesson(&DashboardVideo::Back, &DashboardListening::Back);
+}
+
+bool ChapterDashboard::lessonProgress(const DashboardMessage& message)
+{
+    const bool duration = message.word == "duration";
+    if (!duration && message.word != "pos")
+        return false;
+    if (const auto seconds = wholeSecondsOf(message.argument)) {
+        if (duration) {
+            controlbarMax_ = *seconds;
+            FOrgDuration = *seconds;
+        } else {
+            controlbarValue_ = *seconds;
+            setTime(*seconds);
+        }
+        changed();
+    }
+    return true;
 }
 
 void ChapterDashboard::OnVideoMessage(std::string& Msg)
 {
-    const auto [word, argument] = SplitMessage(Msg);
+    const DashboardMessage message = SplitMessage(Msg);
+    if (lessonProgress(message))
+        return;
+    const auto& [word, argument] = message;
     if (word == "close") {
         hide(DashboardLayer::lyt_playVideo);
         hide(DashboardLayer::lyt_normalPlayVideo);
@@ -282,18 +296,6 @@ void ChapterDashboard::OnVideoMessage(std::string& Msg)
         show(DashboardLayer::lyt_normalPlayVideo);
         hide(DashboardLayer::lyt_playVideo);
         changed();
-    } else if (word == "duration") {
-        if (const auto seconds = wholeSecondsOf(argument)) {
-            controlbarMax_ = *seconds;
-            FOrgDuration = *seconds;
-            changed();
-        }
-    } else if (word == "pos") {
-        if (const auto seconds = wholeSecondsOf(argument)) {
-            controlbarValue_ = *seconds;
-            setTime(*seconds);
-            changed();
-        }
     } else if (word == "time") {
         txt_time = argument;
         changed();
@@ -308,23 +310,14 @@ void ChapterDashboard::OnVideoMessage(std::string& Msg)
 
 void ChapterDashboard::OnSoundMessage(std::string& Msg)
 {
-    const auto [word, argument] = SplitMessage(Msg);
+    const DashboardMessage message = SplitMessage(Msg);
+    if (lessonProgress(message))
+        return;
+    const auto& word = message.word;
     if (word == "close") {
         hide(DashboardLayer::lyt_tyt);
         changed();
         sendUp("close");
-    } else if (word == "duration") {
-        if (const auto seconds = wholeSecondsOf(argument)) {
-            controlbarMax_ = *seconds;
-            FOrgDuration = *seconds;
-            changed();
-        }
-    } else if (word == "pos") {
-        if (const auto seconds = wholeSecondsOf(argument)) {
-            controlbarValue_ = *seconds;
-            setTime(*seconds);
-            changed();
-        }
     } else if (word == "finish") {
         SetPlayButtons(false);
         controlbarValue_ = 0;

@@ -17,6 +17,13 @@
 
 namespace client::study {
 
+// The word of a message (before its first blank) and its trimmed argument.
+struct DashboardMessage {
+    std::string word;
+    std::string argument;
+};
+DashboardMessage SplitMessage(const std::string& Msg);
+
 // What the dashboard asks of the video lesson.
 class DashboardVideo {
 public:
@@ -145,6 +152,10 @@ private:
     void hide(DashboardLayer layer);
     void SetPlayButtons(bool isPlaying);
     void setTime(int seconds);
+    // The video lesson's or the listening lesson's side of a panel button, whichever the chapter plays.
+    void toLesson(void (DashboardVideo::*video)(), void (DashboardListening::*listening)());
+    // "duration N" and "pos N" of either lesson; false for other words.
+    bool lessonProgress(const DashboardMessage& message);
     void playVideo();
     void playSound();
     void sendUp(const std::string& text);
@@ -172,12 +183,5 @@ private:
     // Messages up are held back while the dashboard closes a lesson itself.
     bool quiet_ = false;
 };
-
-// The word of a message (before its first blank) and its trimmed argument.
-struct DashboardMessage {
-    std::string word;
-    std::string argument;
-};
-DashboardMessage SplitMessage(const std::string& Msg);
 
 }  // namespace client::study

@@ -77,92 +77,57 @@ QLabel* disabledTwin(QWidget* parent, const char* name, const QString& file)
 
 }  // namespace
 
-// The video lesson as the dashboard drives it.
-class TChapterDashboardFrame::VideoScreen final : public DashboardVideo {
-public:
-    explicit VideoScreen(TPlayVideoFrame& frame) : frame_(&frame) {}
-    void StartPlayVideo(std::shared_ptr<const platform::MemoryStream> stream, const std::string& postFix) override
+namespace {
+
+// A screen the dashboard drives; calls are dropped once the screen has gone.
+template <typename Frame>
+class ScreenLink {
+protected:
+    explicit ScreenLink(Frame& frame) : frame_(&frame) {}
+    template <typename Call>
+    void with(Call call)
     {
         if (frame_)
-            frame_->StartPlayVideo(std::move(stream), postFix);
+            call(*frame_);
+    }
+
+private:
+    QPointer<Frame> frame_;
+};
+
+}  // namespace
+
+class TChapterDashboardFrame::VideoScreen final : public DashboardVideo, ScreenLink<TPlayVideoFrame> {
+public:
+    explicit VideoScreen(TPlayVideoFrame& frame) : ScreenLink(frame) {}
+    void StartPlayVideo(std::shared_ptr<const platform::MemoryStream> stream, const std::string& postFix) override
+    {
+        with([&](TPlayVideoFrame& f) { f.StartPlayVideo(std::move(stream), postFix); });
     }
     void StartPlayVideo(const std::vector<std::string>& sourceNames, const std::string& path) override
     {
-        if (frame_)
-            frame_->StartPlayVideo(sourceNames, path);
+        with([&](TPlayVideoFrame& f) { f.StartPlayVideo(sourceNames, path); });
     }
-    void TogglePlay() override
-    {
-        if (frame_)
-            frame_->img_pauseClick();
-    }
-    void StepForward() override
-    {
-        if (frame_)
-            frame_->img_forwardClick();
-    }
-    void StepBackward() override
-    {
-        if (frame_)
-            frame_->img_backwardClick();
-    }
-    void SetPlayProgress(double seconds) override
-    {
-        if (frame_)
-            frame_->SetPlayProgress(seconds);
-    }
-    void Back() override
-    {
-        if (frame_)
-            frame_->Back();
-    }
-
-private:
-    QPointer<TPlayVideoFrame> frame_;
+    void TogglePlay() override { with([](TPlayVideoFrame& f) { f.img_pauseClick(); }); }
+    void StepForward() override { with([](TPlayVideoFrame& f) { f.img_forwardClick(); }); }
+    void StepBackward() override { with([](TPlayVideoFrame& f) { f.img_backwardClick(); }); }
+    void SetPlayProgress(double seconds) override { with([=](TPlayVideoFrame& f) { f.SetPlayProgress(seconds); }); }
+    void Back() override { with([](TPlayVideoFrame& f) { f.Back(); }); }
 };
 
-// The listening lesson as the dashboard drives it.
-class TChapterDashboardFrame::ListeningScreen final : public DashboardListening {
+class TChapterDashboardFrame::ListeningScreen final : public DashboardListening, ScreenLink<client::TtytFrame> {
 public:
-    explicit ListeningScreen(client::TtytFrame& frame) : frame_(&frame) {}
-    void prepare() override
-    {
-        if (frame_)
-            frame_->prepare();
-    }
+    explicit ListeningScreen(client::TtytFrame& frame) : ScreenLink(frame) {}
+    void prepare() override { with([](client::TtytFrame& f) { f.prepare(); }); }
     void PlaySoundFile(const std::string& fileName) override
     {
-        if (frame_)
-            frame_->PlaySoundFile(fileName);
+        with([&](client::TtytFrame& f) { f.PlaySoundFile(fileName); });
     }
-    void PlaySoundSource() override
-    {
-        if (frame_)
-            frame_->PlaySoundSource();
-    }
-    void PlayForward() override
-    {
-        if (frame_)
-            frame_->PlayForward();
-    }
-    void PlayBackward() override
-    {
-        if (frame_)
-            frame_->PlayBackward();
-    }
-    void SetPlayProgress(float seconds) override
-    {
-        if (frame_)
-            frame_->SetPlayProgress(seconds);
-    }
-    void Back() override
-    {
-        if (frame_)
-            frame_->Back();
-    }
-
-private:
-    QPointer<client::TtytFrame> frame_;
+    void PlaySoundSource() override { with([](client::TtytFrame& f) { f.PlaySoundSource(); }); }
+    void PlayForward() override { with([](client::TtytFrame& f) { f.PlayForward(); }); }
+    void PlayBackward() override { with([](client::TtytFrame& f) { f.PlayBackward(); }); }
+    void SetPlayProgress(float seconds) override { with([=](client::TtytFrame& f) { f.SetPlayProgress(seconds); }); }
+    void Back() override { with([](client::TtytFrame& f) { f.Back(); }); }
 };
 
 namespace {

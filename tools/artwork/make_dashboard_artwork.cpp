@@ -13,6 +13,8 @@
 #include <cstdio>
 #include <functional>
 
+#include "tools/artwork/PaintedPicture.h"
+
 namespace {
 
 const QColor Amber(0xE8, 0xA3, 0x3D);
@@ -21,18 +23,7 @@ const QColor Ink(0x2B, 0x1D, 0x0E);
 
 bool save(const QString& folder, const QString& name, QSize size, const std::function<void(QPainter&, QSizeF)>& paint)
 {
-    QImage image(size, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    paint(painter, QSizeF(size));
-    painter.end();
-    const QString path = folder + "/" + name;
-    if (!image.save(path)) {
-        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-        return false;
-    }
-    return true;
+    return artwork::savePainted(folder, name, size, paint);
 }
 
 QPainterPath triangle(QRectF box, bool right)

@@ -14,25 +14,16 @@
 #include <cstdio>
 #include <functional>
 
+#include "tools/artwork/PaintedPicture.h"
+
 namespace {
 
 const QColor Amber(0xE8, 0xA3, 0x3D);
 const QColor AmberDark(0xB0, 0x6A, 0x12);
 
-bool save(const QString& folder, const char* name, QSize size, const std::function<void(QPainter&, QSizeF)>& paint)
+bool save(const QString& folder, const QString& name, QSize size, const std::function<void(QPainter&, QSizeF)>& paint)
 {
-    QImage image(size, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    paint(painter, QSizeF(size));
-    painter.end();
-    const QString path = folder + "/" + name;
-    if (!image.save(path)) {
-        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-        return false;
-    }
-    return true;
+    return artwork::savePainted(folder, name, size, paint);
 }
 
 QPainterPath triangle(QRectF box)

@@ -211,6 +211,8 @@ TEST(TChapterDashboardFrame, PlaysAListeningLessonWithThePanelAndItsSeekBar)
 
     s.click(s.frame->img_play);
     EXPECT_EQ(listening->playback().CurrentStatus(), client::study::TSoundPlayStatus::tspPlaying);
+    EXPECT_TRUE(s.onScreen(s.frame->img_pause));
+    EXPECT_FALSE(s.onScreen(s.frame->img_play));
     std::string seek = "pos 3";
     s.frame->controlbar()->OnSendOut(seek);
     EXPECT_NEAR(listening->playback().FCurrentPlayPos(), 3.0, 0.3);
