@@ -332,16 +332,21 @@ void glyph(QPainter& p, const QRectF& box, Glyph kind, const QColor& colour)
         break;
     }
     case Glyph::Study: {
-        // A small board: a three by three grid with a black and a white stone.
-        const double g = s * 0.2;
-        for (int k = -1; k <= 1; ++k) {
+        // A small board: a three-by-three grid with a black and a white stone on its points.
+        const double g = s * 0.3;
+        QPen thin = p.pen();
+        thin.setWidthF(s * 0.045);
+        p.setPen(thin);
+        for (const double k : {-1.0, 0.0, 1.0}) {
             p.drawLine(QPointF(c.x() - g, c.y() + k * g), QPointF(c.x() + g, c.y() + k * g));
             p.drawLine(QPointF(c.x() + k * g, c.y() - g), QPointF(c.x() + k * g, c.y() + g));
         }
+        p.setPen(Qt::NoPen);
         p.setBrush(colour);
-        p.drawEllipse(QPointF(c.x() - g, c.y() - g), s * 0.09, s * 0.09);
+        p.drawEllipse(QPointF(c.x(), c.y() - g), s * 0.13, s * 0.13);
+        p.setPen(QPen(colour, s * 0.035));
         p.setBrush(Qt::white);
-        p.drawEllipse(QPointF(c.x() + g, c.y()), s * 0.09, s * 0.09);
+        p.drawEllipse(QPointF(c.x() + g, c.y()), s * 0.13, s * 0.13);
         p.setBrush(Qt::NoBrush);
         break;
     }
@@ -641,7 +646,7 @@ QImage practiceBackground(int width, int height)
     // The counter's plaque.
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(120, 70, 20, 200));
-    p.drawRoundedRect(QRectF(970 * a, 262 * b, 93 * a, 41 * b), 12 * a, 12 * a);
+    p.drawRoundedRect(QRectF(978 * a, 264 * b, 79 * a, 37 * b), 10 * a, 10 * a);
     return image;
 }
 
