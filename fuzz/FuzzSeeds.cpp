@@ -370,6 +370,16 @@ void mediaSeeds(const std::filesystem::path& dir)
     writeSeed(dir, "wave", withSelector(0x12, fixtures::writeWav(tone)));
 }
 
+// Source name, user id, class id and chapter id, separated by NUL bytes.
+void sourceNameSeeds(const std::filesystem::path& dir)
+{
+    using namespace std::string_literals;
+    writeSeed(dir, "plain", "p1_01.dat\0u1001\0" "12\0" "5"s);
+    writeSeed(dir, "chinese", "模仿棋 第1课.mCTN\0\0" "101\0" "7"s);
+    writeSeed(dir, "signs", "../a&b=c?d#e%zz+.exercise\0a b\0" "1&2\0" "3=4"s);
+    writeSeed(dir, "long", std::string(200, 'n') + ".dat\0u\0" "1\0" "2"s);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -397,5 +407,6 @@ int main(int argc, char** argv)
     skinAndPreferenceSeeds(out / "fuzz_skin_and_preferences");
     exerciseSeeds(out / "fuzz_exercise_package");
     mediaSeeds(out / "fuzz_media_open");
+    sourceNameSeeds(out / "fuzz_source_names");
     return 0;
 }

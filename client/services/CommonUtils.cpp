@@ -196,6 +196,21 @@ void ZoomOutControl(QWidget* control)
     animateZoom(control, home.toRect(), true);
 }
 
+void ZoomResetControl(QWidget* control)
+{
+    if (control == nullptr)
+        return;
+    if (auto* running = control->findChild<QPropertyAnimation*>(kZoomAnimation, Qt::FindDirectChildrenOnly)) {
+        running->setObjectName(QString());
+        running->stop();
+    }
+    const QVariant home = control->property(kZoomHome);
+    if (!home.isValid())
+        return;
+    control->setProperty(kZoomHome, QVariant());
+    control->setGeometry(home.toRect());
+}
+
 void DelayWithMessages(int milliseconds)
 {
     if (QCoreApplication::instance() == nullptr) {

@@ -56,6 +56,8 @@ platform::gui::RectF ZoomedRect(const platform::gui::RectF& home);
 // owner. Main thread.
 void ZoomInControl(QWidget* control);
 void ZoomOutControl(QWidget* control);
+// Puts a zoomed tile back in its place at once, ending a zoom under way. Main thread.
+void ZoomResetControl(QWidget* control);
 
 // Returns after milliseconds, running the application's events meanwhile (a handler of another event
 // may run inside). Main thread.

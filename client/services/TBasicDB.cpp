@@ -171,24 +171,24 @@ bool TBasicDB::CreateTable(const std::string& sql)
     return run(sql, {}) > 0;
 }
 
-bool TBasicDB::Insert(const std::string& sql, const SqlParams& values) noexcept
+bool TBasicDB::changesRows(const std::string& sql, const SqlParams& values) noexcept
 {
     try {
         return run(sql, values) > 0;
     } catch (const std::exception& e) {
-        TLogger::GetInstance()->d(kLogTag, this, std::string("insert failed: ") + e.what());
+        TLogger::GetInstance()->d(kLogTag, this, "\"" + sql + "\" failed: " + e.what());
         return false;
     }
 }
 
+bool TBasicDB::Insert(const std::string& sql, const SqlParams& values) noexcept
+{
+    return changesRows(sql, values);
+}
+
 bool TBasicDB::Update(const std::string& sql, const SqlParams& values) noexcept
 {
-    try {
-        return run(sql, values) > 0;
-    } catch (const std::exception& e) {
-        TLogger::GetInstance()->d(kLogTag, this, std::string("update failed: ") + e.what());
-        return false;
-    }
+    return changesRows(sql, values);
 }
 
 bool TBasicDB::Search(const std::string& sql, const SqlParams& values)

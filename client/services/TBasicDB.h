@@ -78,6 +78,8 @@ private:
     explicit TBasicDB(const std::string& path);
     // Number of rows the statement changed. Throws DatabaseError.
     std::int64_t run(const std::string& sql, const SqlParams& values);
+    // True when the statement changed a row; errors are logged and give false.
+    bool changesRows(const std::string& sql, const SqlParams& values) noexcept;
 
     std::string FPath;
     sqlite3* FSqlCon = nullptr;

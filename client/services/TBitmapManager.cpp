@@ -4,9 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "client/services/Configuration.h"
 #include "client/services/TLogger.h"
-#include "platform/core/ProgramFolder.h"
 
 namespace client {
 
@@ -28,12 +26,6 @@ std::string fileNameOf(const std::string& path)
 }
 
 }  // namespace
-
-std::string SeriesSkinPackagePath(std::int32_t seriesId)
-{
-    return (AppBasePath.empty() ? platform::programFolder() : AppBasePath) + DataFolder + "class_" +
-           std::to_string(seriesId) + ".dat";
-}
 
 TBitmapManager* TBitmapManager::GetInstance()
 {

@@ -7,13 +7,11 @@
 #include <string>
 
 #include "client/services/BaseDataStructure.h"
+#include "client/services/DataPaths.h"
 #include "client/services/TSingleBMPSourceItem.h"
 #include "records/zipPackage.h"
 
 namespace client {
-
-// The skin package of a series: the data folder's "class_" + seriesId + ".dat".
-std::string SeriesSkinPackagePath(std::int32_t seriesId);
 
 class TBitmapManager : public TBaseManager {
 public:

@@ -4,9 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "client/services/Configuration.h"
 #include "client/services/TLogger.h"
-#include "platform/core/ProgramFolder.h"
 #include "records/MoveText.h"
 
 namespace client {
@@ -59,11 +57,6 @@ std::vector<std::string> unpacked(const std::string& text)
 }
 
 }  // namespace
-
-std::string ChapterDBPath()
-{
-    return (AppBasePath.empty() ? platform::programFolder() : AppBasePath) + ChapterDBFile;
-}
 
 TChapterDBHelper::TChapterDBHelper(const std::string& path) : TBaseDBHelper(path)
 {

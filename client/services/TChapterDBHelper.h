@@ -8,12 +8,10 @@
 
 #include "client/services/BaseDataStructure.h"
 #include "client/services/CommonUtils.h"
+#include "client/services/DataPaths.h"
 #include "client/services/TBasicDB.h"
 
 namespace client {
-
-// The chapter database of this installation: the program folder's "studentbook/tallowcove.db".
-std::string ChapterDBPath();
 
 class TChapterDBHelper : public TBaseDBHelper {
 public:

@@ -34,13 +34,6 @@ bool holdsBlankOrControl(std::string_view text)
     return false;
 }
 
-// A name the data folder can take as it stands: never a way out of the folder.
-bool isPlainFileName(std::string_view name)
-{
-    return !name.empty() && name != "." && name != ".." && name.find_first_of("/\\~") == std::string_view::npos &&
-           !holdsBlankOrControl(name);
-}
-
 bool isDatabaseName(std::string_view name)
 {
     const std::size_t dot = name.rfind('.');
@@ -66,6 +59,12 @@ bool isOutdated(const std::string& path, std::string_view name, std::int64_t lis
 
 }  // namespace
 
+bool IsPlainFileName(std::string_view name)
+{
+    return !name.empty() && name != "." && name != ".." && name.find_first_of("/\\~") == std::string_view::npos &&
+           !holdsBlankOrControl(name);
+}
+
 std::string CollectOutdatedSources(std::string_view versionList, const std::string& savePath, const std::atomic<bool>* stop)
 {
     std::vector<std::string> outdated;
@@ -84,7 +83,7 @@ std::string CollectOutdatedSources(std::string_view versionList, const std::stri
         std::int64_t size = 0;
         if (!isWholeNumber(record.version, version) || !isWholeNumber(record.size, size) || size < 0)
             continue;
-        if (version == 0 || !isPlainFileName(record.name) || record.address.empty() ||
+        if (version == 0 || !IsPlainFileName(record.name) || record.address.empty() ||
             holdsBlankOrControl(record.address) || record.address.find('~') != std::string_view::npos)
             continue;
         if (!isOutdated(savePath + std::string(record.name), record.name, version))

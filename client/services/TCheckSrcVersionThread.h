@@ -10,6 +10,10 @@
 
 namespace client {
 
+// True for a name the data folder can take as it stands, never a way out of it: not empty, not "." or
+// "..", without "/", "\", "~", blanks or control characters.
+bool IsPlainFileName(std::string_view name);
+
 // The packages of versionList that are missing from savePath (the data folder, ending in "/") or older
 // there, as the version check sends them: "name~size~address" entries joined by one blank, in the
 // reverse of the list's order; empty when nothing is to be fetched.

@@ -12,9 +12,7 @@
 #include <system_error>
 
 #include "client/services/CommonUtils.h"
-#include "client/services/Configuration.h"
 #include "client/services/TLogger.h"
-#include "platform/core/ProgramFolder.h"
 #include "platform/core/TextCodec.h"
 #include "records/MoveText.h"
 
@@ -137,11 +135,6 @@ std::string WritePreferenceText(const PreferenceEntries& entries)
     if (platform::cp936ToUtf8(cp936) == text && platform::detectByteOrderMark(cp936).mark == platform::ByteOrderMark::None)
         return cp936;
     return "\xEF\xBB\xBF" + text;
-}
-
-std::string PreferencePath()
-{
-    return (AppBasePath.empty() ? platform::programFolder() : AppBasePath) + PreferenceFile;
 }
 
 TUserPreference::TUserPreference()

@@ -9,10 +9,9 @@
 #include <string_view>
 #include <vector>
 
-namespace client {
+#include "client/services/DataPaths.h"
 
-// The preference file of this installation: the program folder's "studentbook/preference.pre".
-std::string PreferencePath();
+namespace client {
 
 // Keys in first-use order and their values.
 struct PreferenceEntries {

@@ -12,6 +12,8 @@
 #include "client/services/BaseDataStructure.h"
 #include "client/services/CommonUtils.h"
 #include "client/services/Configuration.h"
+#include "client/services/DataPaths.h"
+#include "client/services/LocalSourceFile.h"
 #include "client/services/TBitmapManager.h"
 #include "client/services/TLogger.h"
 #include "client/services/TUserPreference.h"
@@ -24,9 +26,7 @@
 #include "client/study/PracticeProgress.h"
 #include "client/study/PracticeWidgets.h"
 #include "client/study/TyanjiuFrame.h"
-#include "platform/core/Base64.h"
 #include "platform/core/MessageHook.h"
-#include "platform/core/ProgramFolder.h"
 #include "platform/gui/ErrorReport.h"
 #include "platform/gui/ImageList.h"
 
@@ -41,20 +41,6 @@ constexpr int kHandHoverMs = 200;
 constexpr int kHandSlideMs = 500;
 // Title colours by the skin's title colour position.
 constexpr QRgb kTitleColours[2] = {0xFF80520F, 0xFFFFF45E};
-
-std::string dataFolderPath()
-{
-    return (AppBasePath.empty() ? platform::programFolder() : AppBasePath) + DataFolder;
-}
-
-// Where a chapter source lives in the data folder: the one-line Base64 of its UTF-8 name, "/" written
-// as "_" so that every name is a plain file name.
-std::string sourcePath(const std::string& sourceName)
-{
-    std::string name = platform::encodeBase64Line(sourceName);
-    std::replace(name.begin(), name.end(), '/', '_');
-    return dataFolderPath() + name;
-}
 
 bool fileExists(const std::string& path)
 {
@@ -373,7 +359,7 @@ void TlylFrame::prepare()
 
         // A damaged feedback package is refused on its own: the practice works without feedback
         // pictures and sounds, and the next opening tries the file again.
-        const std::string feedbackPath = dataFolderPath() + "donghua.dat";
+        const std::string feedbackPath = ProgramPath(DataFolder + "donghua.dat");
         if (!FAnimationPackage && fileExists(feedbackPath)) {
             auto package = std::make_unique<records::tZipRecord>();
             try {
@@ -401,7 +387,7 @@ void TlylFrame::LoadLocalExercise(const TSingleChapterItem& chapter)
     if (xBoard)
         xBoard->hide();
 
-    const std::string path = chapter.ExerciseSrcName.empty() ? std::string() : sourcePath(chapter.ExerciseSrcName);
+    const std::string path = LocalSourcePath(chapter.ExerciseSrcName).value_or(std::string());
     TLogger::GetInstance()->d("lylf", this, "LoadLocalExercise---path:" + path);
     if (!fileExists(path)) {
         ShowInfoBox(practice::kNoExerciseText, practice::kCaption);

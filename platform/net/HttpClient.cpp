@@ -118,6 +118,20 @@ std::string judgeHead(const HttpRequest& request, long status)
     return {};
 }
 
+// A declared length other than the one expected; empty when it is acceptable or undeclared.
+std::string judgeDeclaredLength(const HttpRequest& request, CURL* easy)
+{
+    if (!request.expectedBodyBytes)
+        return {};
+    curl_off_t declared = -1;
+    if (curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &declared) != CURLE_OK || declared < 0)
+        return {};
+    if (static_cast<std::uint64_t>(declared) != *request.expectedBodyBytes)
+        return "the server declared " + std::to_string(declared) + " bytes where " +
+               std::to_string(*request.expectedBodyBytes) + " were expected";
+    return {};
+}
+
 std::size_t onWrite(char* data, std::size_t size, std::size_t count, void* user)
 {
     auto& transfer = *static_cast<Transfer*>(user);
@@ -126,8 +140,15 @@ std::size_t onWrite(char* data, std::size_t size, std::size_t count, void* user)
         if (!transfer.headChecked) {
             transfer.headChecked = true;
             transfer.failure = judgeHead(transfer.request, responseStatus(transfer.easy));
+            if (transfer.failure.empty())
+                transfer.failure = judgeDeclaredLength(transfer.request, transfer.easy);
             if (!transfer.failure.empty())
                 return 0;
+        }
+        if (transfer.request.expectedBodyBytes && bytes > *transfer.request.expectedBodyBytes - transfer.received) {
+            transfer.failure = "the reply runs past the expected " + std::to_string(*transfer.request.expectedBodyBytes) +
+                               " bytes";
+            return 0;
         }
         if (bytes > transfer.request.maxBodyBytes - transfer.received) {
             transfer.failure = "the reply is larger than " + std::to_string(transfer.request.maxBodyBytes) + " bytes";

@@ -51,6 +51,10 @@ struct HttpRequest {
     std::optional<std::uint64_t> rangeFrom;
     // When set, a status of 400 or more fails the request and nothing of its body is written.
     bool failOnErrorStatus = false;
+    // When set, the body must be exactly this long: a reply that declares another length fails before a
+    // byte is written, and one that runs past it fails before the excess is written. A body cut short
+    // is not judged here (the caller sees bodyBytes).
+    std::optional<std::uint64_t> expectedBodyBytes;
     // Polled while the request runs; when it turns true the request ends with HttpAborted.
     const std::atomic<bool>* stop = nullptr;
     // Bytes of body received so far and the expected total (0 when unknown), called on the calling

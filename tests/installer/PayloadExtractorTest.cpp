@@ -155,11 +155,13 @@ TEST_F(PayloadExtractorTest, RefusesHostileArchivesWithoutWritingAnything)
         writer.add("good.txt", "fine");
         c.build(writer);
         const auto before = snapshot(sandbox());
+        // Other programs may own a file of that name beside the sandbox: only a change counts.
+        const bool outsideBefore = fs::exists(sandbox().parent_path() / "x");
         ExtractOptions options;
         options.limits = c.limits;
         EXPECT_THROW(ExtractPayload(writer.build(), target().string(), options), PayloadError);
         EXPECT_EQ(snapshot(sandbox()), before);
-        EXPECT_FALSE(fs::exists(sandbox().parent_path() / "x"));
+        EXPECT_EQ(fs::exists(sandbox().parent_path() / "x"), outsideBefore);
     }
 }
 

@@ -153,6 +153,22 @@ TEST_F(HttpClientTest, StartOffsetAppendsTheRestAfterWhatIsHeld)
     EXPECT_EQ(held.toString(), "held");
 }
 
+TEST_F(HttpClientTest, ExpectedLengthRefusesAnotherDeclaredLength)
+{
+    // The right length passes.
+    platform::MemoryStream target;
+    HttpRequest r = request("/file");
+    r.expectedBodyBytes = kFile.size();
+    EXPECT_EQ(platform::net::getInto(r, target).bodyBytes, kFile.size());
+
+    // Another declared length fails before a byte is written.
+    platform::MemoryStream held(std::string("held"));
+    held.seek(held.size());
+    r.expectedBodyBytes = kFile.size() - 4;
+    EXPECT_THROW(platform::net::getInto(r, held), HttpError);
+    EXPECT_EQ(held.toString(), "held");
+}
+
 TEST_F(HttpClientTest, StopFlagEndsAStalledRequestQuickly)
 {
     server.setFault("/text", faultWith([](Fault& f) { f.stall = 0ms; }));

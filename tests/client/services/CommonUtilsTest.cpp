@@ -238,6 +238,25 @@ TEST(ZoomControl, MovesTheTileOutAndBackHome)
     EXPECT_EQ(tile.geometry(), QRect(100, 50, 160, 120));
 }
 
+TEST(ZoomControl, ResetPutsTheTileHomeAtOnceAndEndsTheZoom)
+{
+    QWidget container;
+    container.resize(400, 400);
+    QWidget tile(&container);
+    tile.setGeometry(100, 50, 160, 120);
+    ZoomInControl(&tile);
+    DelayWithMessages(30);  // half way
+    ZoomResetControl(&tile);
+    EXPECT_EQ(tile.geometry(), QRect(100, 50, 160, 120));
+    DelayWithMessages(150);  // the zoom that was under way moves nothing more
+    EXPECT_EQ(tile.geometry(), QRect(100, 50, 160, 120));
+    // Home is measured afresh: the owner may have moved the tile since.
+    tile.setGeometry(0, 0, 100, 100);
+    ZoomInControl(&tile);
+    ZoomResetControl(&tile);
+    EXPECT_EQ(tile.geometry(), QRect(0, 0, 100, 100));
+}
+
 TEST(DelayWithMessages, RunsEventsUntilTheTimeHasPassed)
 {
     bool ran = false;

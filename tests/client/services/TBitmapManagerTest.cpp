@@ -3,7 +3,6 @@
 #include <filesystem>
 #include <string>
 
-#include "client/services/Configuration.h"
 #include "client/services/TBitmapManager.h"
 #include "platform/core/Stream.h"
 #include "tests/client/services/SkinFixture.h"
@@ -82,12 +81,4 @@ TEST_F(SkinCache, ADamagedPackageGivesAnEmptySkin)
 
     std::filesystem::create_directory(dir.file("class_6.dat"));  // a folder where the file should be
     EXPECT_EQ(cache().GetBitmapItemByName(dir.file("class_6.dat"), "config.txt").TitleAngle(), 0);
-}
-
-TEST(SkinPackagePath, IsBuiltOnTheDataFolder)
-{
-    const std::string saved = AppBasePath;
-    AppBasePath = "/opt/amber/";
-    EXPECT_EQ(SeriesSkinPackagePath(12), "/opt/amber/studentbook/class_12.dat");
-    AppBasePath = saved;
 }

@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "client/services/Configuration.h"
 #include "client/services/TChapterDBHelper.h"
 #include "platform/core/Stream.h"
 #include "tests/support/TempDir.h"
@@ -114,14 +113,6 @@ TEST(ChapterDatabaseFile, ADamagedFileGivesNoAccessorAndStaysAsItWas)
     EXPECT_EQ(platform::readWholeFile(path).toString(), garbage);
     EXPECT_EQ(TBasicDB::GetInstance(dir.file("other.db")), nullptr);  // the connection was released too
     TBasicDB::ReleaseInstance();
-}
-
-TEST(ChapterDatabaseFile, PathIsBuiltOnTheProgramFolder)
-{
-    const std::string saved = AppBasePath;
-    AppBasePath = "/opt/amber/";
-    EXPECT_EQ(ChapterDBPath(), "/opt/amber/studentbook/tallowcove.db");
-    AppBasePath = saved;
 }
 
 TEST_F(ChapterDatabase, CreatesTheTableAndIndexInAnEmptyFile)

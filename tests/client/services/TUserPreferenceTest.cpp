@@ -3,7 +3,6 @@
 #include <filesystem>
 #include <string>
 
-#include "client/services/Configuration.h"
 #include "client/services/TUserPreference.h"
 #include "platform/core/Stream.h"
 #include "platform/core/TextCodec.h"
@@ -140,14 +139,6 @@ TEST_F(Preferences, OnlyTheHeadOfAnOversizedFileIsRead)
     auto& store = reread();
     EXPECT_EQ(store.GetString("username", ""), "first");
     EXPECT_EQ(store.GetString("late", "absent"), "absent");
-}
-
-TEST(PreferencePath, IsBuiltOnTheProgramFolder)
-{
-    const std::string saved = AppBasePath;
-    AppBasePath = "/opt/amber/";
-    EXPECT_EQ(PreferencePath(), "/opt/amber/studentbook/preference.pre");
-    AppBasePath = saved;
 }
 
 TEST(PreferenceText, EntriesReadBackAsWritten)

@@ -16,14 +16,15 @@
 
 #include "client/services/BaseDataStructure.h"
 #include "client/services/Configuration.h"
+#include "client/services/LocalSourceFile.h"
 #include "client/services/TBitmapManager.h"
+#include "client/services/DataPaths.h"
 #include "client/services/TUserPreference.h"
 #include "client/shell/HoverImage.h"
 #include "client/shell/TTipFrame.h"
 #include "client/study/PracticeWidgets.h"
 #include "client/study/TlylFrame.h"
 #include "client/study/TyanjiuFrame.h"
-#include "platform/core/Base64.h"
 #include "platform/core/ProgramFolder.h"
 #include "platform/gui/InfoBox.h"
 #include "platform/gui/StyleBook.h"
@@ -102,9 +103,7 @@ protected:
     std::string dataPath(const std::string& name) const { return base + "studentbook/" + name; }
     std::string exercisePath() const
     {
-        std::string name = platform::encodeBase64Line(chapter.ExerciseSrcName);
-        std::replace(name.begin(), name.end(), '/', '_');
-        return dataPath(name);
+        return client::LocalSourcePath(chapter.ExerciseSrcName).value();
     }
 
     // The exercise package: the list names the problems in order.

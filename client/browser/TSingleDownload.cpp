@@ -1,0 +1,340 @@
+#include "client/browser/TSingleDownload.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <future>
+#include <limits>
+#include <optional>
+#include <stdexcept>
+#include <system_error>
+
+#include "client/services/Configuration.h"
+#include "client/services/LocalSourceFile.h"
+#include "client/services/TLogger.h"
+#include "platform/core/Stream.h"
+
+namespace client {
+namespace {
+
+constexpr const char* kTag = "ClassDownloadUnit";
+
+class DownloadError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+void log(const void* sender, const std::string& text)
+{
+    TLogger::GetInstance()->d(kTag, sender, text);
+}
+
+// Bytes of the regular file at path; 0 when there is none. Anything else standing there (a folder)
+// counts as nothing held, and the save then fails.
+std::int64_t heldBytes(const std::string& path)
+{
+    std::error_code error;
+    if (path.empty() || !std::filesystem::is_regular_file(path, error))
+        return 0;
+    const auto size = std::filesystem::file_size(path, error);
+    if (error)
+        return 0;
+    return static_cast<std::int64_t>(std::min<std::uintmax_t>(size, std::numeric_limits<std::int64_t>::max()));
+}
+
+void removeFile(const std::string& path)
+{
+    std::error_code error;
+    if (!path.empty() && std::filesystem::is_regular_file(path, error))
+        std::filesystem::remove(path, error);
+}
+
+// Query values may hold blanks, "&", "#" and any UTF-8; everything but the unreserved characters goes
+// percent-encoded, so a value never cuts the query.
+std::string queryValue(const std::string& value)
+{
+    static const char* const kHex = "0123456789ABCDEF";
+    std::string encoded;
+    encoded.reserve(value.size());
+    for (const char c : value) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') || (byte >= '0' && byte <= '9') ||
+            c == '-' || c == '.' || c == '_' || c == '~') {
+            encoded.push_back(c);
+        } else {
+            encoded.push_back('%');
+            encoded.push_back(kHex[byte >> 4]);
+            encoded.push_back(kHex[byte & 0x0F]);
+        }
+    }
+    return encoded;
+}
+
+// Appends to a file that is opened with the first byte that arrives, so a refused reply leaves no
+// empty file behind.
+class AppendingFile final : public platform::Stream {
+public:
+    explicit AppendingFile(std::string path) : path_(std::move(path)) {}
+
+    std::size_t read(void*, std::size_t) override { return 0; }
+    std::size_t write(const void* buffer, std::size_t n) override
+    {
+        if (!file_) {
+            const bool exists = std::filesystem::exists(path_);
+            file_.emplace(path_, exists ? platform::FileStream::Mode::ReadWrite : platform::FileStream::Mode::Create);
+            file_->seek(file_->size());
+        }
+        return file_->write(buffer, n);
+    }
+    std::int64_t position() const override { return file_ ? file_->position() : 0; }
+    void seek(std::int64_t) override {}
+    std::int64_t size() const override { return file_ ? file_->size() : 0; }
+    void setSize(std::int64_t) override {}
+    // Closes the file, so that what arrived is on disk.
+    void close() { file_.reset(); }
+
+private:
+    std::string path_;
+    std::optional<platform::FileStream> file_;
+};
+
+}  // namespace
+
+TSingleDownload::TSingleDownload() : FUserID(CurUserID) {}
+
+TSingleDownload::~TSingleDownload()
+{
+    log(this, "TSIngleDownload.Destroy");
+    FCurrentDownloadItem = nullptr;
+}
+
+void TSingleDownload::SetDownloadInfo(const TSingleChapterItem& chapter)
+{
+    const std::size_t first = FDownloadChapterList.size();
+    auto copy = std::make_unique<TSingleChapterItem>(chapter.SourceCount());
+    chapter.AssignTo(*copy);
+    FDownloadChapterList.push_back(std::move(copy));
+    BuildDownloadItems(first);
+    FCurrentDownloadPos = 1;
+}
+
+void TSingleDownload::SetDownloadInfo(const std::vector<const TSingleChapterItem*>& downloadList)
+{
+    const std::size_t first = FDownloadChapterList.size();
+    for (const TSingleChapterItem* chapter : downloadList) {
+        if (chapter == nullptr)
+            continue;
+        auto copy = std::make_unique<TSingleChapterItem>(chapter->SourceCount());
+        chapter->AssignTo(*copy);
+        FDownloadChapterList.push_back(std::move(copy));
+    }
+    BuildDownloadItems(first);
+}
+
+void TSingleDownload::BuildDownloadItems(std::size_t firstChapter)
+{
+    for (std::size_t c = firstChapter; c < FDownloadChapterList.size(); ++c) {
+        TSingleChapterItem& chapter = *FDownloadChapterList[c];
+        bool queued = false;
+        for (std::int32_t i = 0; i < chapter.SourceCount(); ++i) {
+            const TChapterSourceItem& source = chapter.GetChapterSource(i);
+            // A name without a file is queued with no path, so its chapter is never taken as complete.
+            const std::string path = LocalSourcePath(source.SourceName).value_or(std::string());
+            std::int64_t held = 0;
+            if (source.NeedUpdate)
+                removeFile(path);
+            else
+                held = heldBytes(path);
+            if (!path.empty() && source.Size >= 0 && held == source.Size)
+                continue;
+
+            auto item = std::make_unique<TSingleDownloadItem>();
+            item->ClassID = chapter.ClassId;
+            item->ParentID = chapter.ChapterId;
+            item->ParentName = chapter.ChapterName;
+            item->SourceName = source.SourceName;
+            // A file longer than the listed size is not part of it; it is fetched again from the start.
+            item->StartPos = held < source.Size ? static_cast<std::int32_t>(held) : 0;
+            item->Size = source.Size;
+            item->Uri = source.Uri;
+            item->SavePath = path;
+            item->FileStream.reset();  // the bytes held stay on disk; the reply is appended there
+            item->DownloadType = source.NeedUpdate ? TDownloadTypeEnum::dtUpdate : TDownloadTypeEnum::dtDownload;
+            FDownloadItemList.push_back(std::move(item));
+            FItemChapter.push_back(c);
+            queued = true;
+        }
+        // Complete only when nothing of the chapter had to be queued.
+        if (!queued && chapter.SourceCount() > 0)
+            SendNow(&chapter, "showChapter");
+    }
+}
+
+std::shared_ptr<platform::WorkerControl> TSingleDownload::StartTheDownload(std::unique_ptr<TSingleDownload> download,
+                                                                          platform::gui::DispatchTarget receiver,
+                                                                          platform::WorkerHost& host)
+{
+    if (!download)
+        throw std::invalid_argument("TSingleDownload::StartTheDownload without a download");
+    download->SendNow(nullptr, "Begin");
+    download->receiver_ = std::move(receiver);
+    std::shared_ptr<TSingleDownload> running(std::move(download));
+    // The body needs its own control block to drop reports once a stop is asked for; it waits for the
+    // host to hand it over.
+    auto handOver = std::make_shared<std::promise<std::shared_ptr<platform::WorkerControl>>>();
+    std::shared_future<std::shared_ptr<platform::WorkerControl>> control = handOver->get_future().share();
+    auto started = host.start("chapter-dl", [running, control](platform::WorkerControl& own) {
+        running->control_ = control.get();
+        running->Execute(own);
+    });
+    handOver->set_value(started);
+    return started;
+}
+
+void TSingleDownload::Execute(platform::WorkerControl& control)
+{
+    while (!control.stopRequested()) {
+        ++FCurrentDownloadIndex;
+        if (FCurrentDownloadIndex >= static_cast<std::int32_t>(FDownloadItemList.size())) {
+            Post(ReportProgress());
+            return;
+        }
+        FCurrentDownloadItem = FDownloadItemList[static_cast<std::size_t>(FCurrentDownloadIndex)].get();
+        try {
+            FetchCurrentItem(control);
+        } catch (const platform::net::HttpAborted&) {
+            return;  // stopped by the owner: what arrived stays on disk, and nobody waits for a word
+        } catch (const std::exception& error) {
+            FIsDownloading = false;
+            log(this, std::string("download failed: ") + error.what());
+            if (!control.stopRequested())
+                Post({"error", nullptr});
+            return;
+        }
+        Post(ReportProgress());
+    }
+}
+
+void TSingleDownload::FetchCurrentItem(platform::WorkerControl& control)
+{
+    TSingleDownloadItem& item = *FCurrentDownloadItem;
+    if (item.SavePath.empty())
+        throw DownloadError("a source without a name has no file");
+    if (item.Size < 0)
+        throw DownloadError("the listed size of " + item.SourceName + " is negative");
+    std::error_code folderError;
+    std::filesystem::create_directories(std::filesystem::path(item.SavePath).parent_path(), folderError);
+
+    // What is on disk now decides, not what was there when the queue was built.
+    std::int64_t held = heldBytes(item.SavePath);
+    if (held > item.Size) {
+        removeFile(item.SavePath);
+        held = 0;
+    }
+    StartValue = held;
+    const std::int64_t size = item.Size;
+    control.setProgress(size > 0 ? static_cast<float>(held) / static_cast<float>(size) : 1.0f);
+    if (held == size)
+        return;
+
+    const std::uint64_t wanted = static_cast<std::uint64_t>(size - held);
+    platform::net::HttpRequest request;
+    request.url = RequestAddress(item, held, FUserID);
+    request.timeouts = Timeouts;
+    request.maxBodyBytes = wanted;
+    request.expectedBodyBytes = wanted;
+    request.failOnErrorStatus = true;
+    request.stop = &control.stopFlag();
+    request.onProgress = [&control, held, size](std::uint64_t received, std::uint64_t) {
+        const double fraction = (static_cast<double>(held) + static_cast<double>(received)) / static_cast<double>(size);
+        control.setProgress(static_cast<float>(std::clamp(fraction, 0.0, 1.0)));
+    };
+    log(this, "uri:" + request.url);
+
+    AppendingFile file(item.SavePath);
+    FIsDownloading = true;
+    platform::net::HttpResponse response;
+    try {
+        response = platform::net::getInto(request, file);
+    } catch (...) {
+        file.close();
+        FIsDownloading = false;
+        throw;
+    }
+    file.close();
+    FIsDownloading = false;
+    if (held + static_cast<std::int64_t>(response.bodyBytes) != size)
+        throw DownloadError(item.SourceName + " arrived with " + std::to_string(held + response.bodyBytes) + " of " +
+                            std::to_string(size) + " bytes");
+}
+
+std::string TSingleDownload::RequestAddress(const TSingleDownloadItem& item, std::int64_t startPos,
+                                            const std::string& userId)
+{
+    return item.Uri + "?fstart=" + std::to_string(startPos) + "&fname=" + queryValue(item.SourceName) +
+           "&fa=" + queryValue(userId) + "&tb=" + queryValue(item.ClassID) + "&tc=" + queryValue(item.ParentID);
+}
+
+TSingleDownload::Report TSingleDownload::ReportProgress()
+{
+    if (FCurrentDownloadIndex >= static_cast<std::int32_t>(FDownloadItemList.size()))
+        return {"Finish", nullptr};
+    const std::size_t chapter = FItemChapter[static_cast<std::size_t>(FCurrentDownloadIndex)];
+    const bool update = IsChapterMarked(chapter);
+    if (IsChapterDownloadDone()) {
+        auto copy = std::make_shared<TSingleChapterItem>(FDownloadChapterList[chapter]->SourceCount());
+        FDownloadChapterList[chapter]->AssignTo(*copy);
+        return {update ? "updateChapter" : "showChapter", std::move(copy)};
+    }
+    ++FCurrentDownloadPos;
+    const bool updateEntry = FCurrentDownloadItem->DownloadType == TDownloadTypeEnum::dtUpdate;
+    return {std::string(updateEntry ? "updateIndex|" : "downloadIndex|") + std::to_string(FCurrentDownloadPos), nullptr};
+}
+
+// The entry in hand is the last one queued for its chapter, so the whole chapter is on disk.
+bool TSingleDownload::IsChapterDownloadDone() const
+{
+    if (FCurrentDownloadItem == nullptr || FCurrentDownloadIndex < 0)
+        return false;
+    const std::size_t index = static_cast<std::size_t>(FCurrentDownloadIndex);
+    log(this, "CheckIfFinishDownloadOneChapter-2");
+    for (std::size_t later = index + 1; later < FItemChapter.size(); ++later) {
+        if (FItemChapter[later] == FItemChapter[index])
+            return false;
+    }
+    log(this, "CheckIfFinishDownloadOneChapter-3");
+    return true;
+}
+
+bool TSingleDownload::IsChapterMarked(std::size_t chapter) const
+{
+    for (std::size_t i = 0; i < FItemChapter.size(); ++i) {
+        if (FItemChapter[i] == chapter && FDownloadItemList[i]->DownloadType == TDownloadTypeEnum::dtUpdate)
+            return true;
+    }
+    return false;
+}
+
+void TSingleDownload::SendNow(TObject* sender, const std::string& msg)
+{
+    const TNotifyClick handler = OnSendOut;
+    if (!handler)
+        return;
+    std::string text = msg;
+    handler(sender, text);
+}
+
+void TSingleDownload::Post(const Report& report)
+{
+    if (!OnSendOut)
+        return;
+    platform::gui::postToMainThread(receiver_, "TSingleDownload.ReportProgress",
+                                    [handler = OnSendOut, control = control_, report] {
+                                        // A stop asked for after the report left still silences it.
+                                        if (control && control->stopRequested())
+                                            return;
+                                        std::string text = report.first;
+                                        handler(report.second.get(), text);
+                                    });
+}
+
+}  // namespace client
