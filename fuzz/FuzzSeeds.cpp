@@ -349,7 +349,7 @@ void exerciseSeeds(const std::filesystem::path& dir)
     package.add("p2.SGF", std::string("(;GM[1]SZ[9]AB[cc];B[dd]C[right];W[ee])"));
     package.add("sub\\p3.qp", fixtures::recordFile({.text = fixtures::recordText({.steps = "B[DD]<P 3`a`b`c`2/P>;\r\n"})}));
     writeSeed(dir, "package", withWay(0, package.build()));
-    writeSeed(dir, "list", withWay(1, textBytes("\xEF\xBB\xBFa.sgf\r\n b.qp \r\n\r\n")));
+    writeSeed(dir, "list", withWay(1, textBytes("\xEF\xBB\xBF" "a.sgf\r\n b.qp \r\n\r\n")));
     writeSeed(dir, "sgf", withWay(2, textBytes("(;GM[1]SZ[13]AB[cc][dd]C[note];B[ee];W[ff](;B[gg])(;B[hh]))")));
     writeSeed(dir, "record", withWay(3, fixtures::recordFile({.text = fixtures::recordText({.size = "40"})})));
     writeSeed(dir, "message", withWay(4, textBytes("4`甲`乙`丙`丁`3")));

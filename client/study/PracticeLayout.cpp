@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "client/study/StudyBoardLayout.h"
+
 namespace client::practice {
 
 namespace {
@@ -72,21 +74,12 @@ BoardZoom zoomToStones(const QRectF& area, QPointF origin, int boardSize, const 
     const int spanY = bottom - top;
     if (spanX >= 19 || spanY >= 19)
         return whole;
-    const int n = std::max({spanX, spanY, 6});
-    const double side = d / n * 20;
-    double x = -left * side / 20;
-    double y = -top * side / 20;
-    if (side + x < d)
-        x += d - (side + x);
-    if (side + y < d)
-        y += d - (side + y);
-
     QPointF at = area.topLeft();
     if (width < height)
         at.setY((height - width) / 2 + origin.y());
     else if (height < width && left != 0 && right == 20)
         at.setX((width - height) / 2 + origin.x());
-    return {{x, y, side, side}, at};
+    return {studyboard::zoomedBoardRect(d, left, top, right, bottom), at};
 }
 
 double contentFontSize(double baseSize, double textWidth, double lineWidth)

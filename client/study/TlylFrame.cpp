@@ -20,6 +20,7 @@
 #include "client/shell/DesignLayout.h"
 #include "client/shell/HoverImage.h"
 #include "client/shell/TTipFrame.h"
+#include "client/study/BoardMarkers.h"
 #include "client/study/ExercisePackage.h"
 #include "client/study/PracticeLayout.h"
 #include "client/study/PracticeMessages.h"
@@ -319,39 +320,25 @@ void TlylFrame::prepare()
         xBoard->SetQiBuffer(&whiteimg, &blackimg);
         xBoard->SetShowCor(false);
         xBoard->Clear();
-        xBoard->setWindowOpacity(1);
         xBoard->hide();
         xBoard->OnSendOut = [this](std::string& Msg) { OnBoardMessage(Msg); };
         xBoard->SetBoardType(records::TAliasBoardType::taBTLocal);
 
-        if (!Indicator) {
-            Indicator = new platform::gui::StyledButton(xBoard);
-            Indicator->setText("");
-            Indicator->setStyleLookup("movecursor");
-            Indicator->setAlignScale(true);
-        }
-        Indicator->setVisible(true);
-        xBoard->SetIndicator(Indicator, 9, 9);
-        const platform::gui::RectF at = Indicator->bounds();
-        Indicator->setBounds({at.left, at.top, at.left + 2, at.top + 2});
+        if (!Indicator)
+            Indicator = makeMarkerButton(xBoard, "movecursor", true);
+        placeMoveCursor(*xBoard, *Indicator);
 
         if (!selfPu)
             selfPu = std::make_unique<records::fordead::TAliasQipu>();
         selfPu->ClearAll();
         xBoard->pu = selfPu.get();
 
-        if (!ActiveIndicator) {
-            ActiveIndicator = new platform::gui::StyledButton(xBoard);
-            ActiveIndicator->setText("");
-            ActiveIndicator->setStyleLookup("newIndicator");
-            ActiveIndicator->setAlignScale(true);
-        }
+        if (!ActiveIndicator)
+            ActiveIndicator = makeMarkerButton(xBoard, "newIndicator", true);
         xBoard->SetActiveIndicator(ActiveIndicator, 9, 9);
         xBoard->ShowIndicator(false);
         if (!ActiveIndicator1) {
-            ActiveIndicator1 = new platform::gui::StyledButton(xBoard);
-            ActiveIndicator1->setText("");
-            ActiveIndicator1->setStyleLookup("ActiveIndicator");
+            ActiveIndicator1 = makeMarkerButton(xBoard, "ActiveIndicator", false);
             ActiveIndicator1->setHitTest(false);
         }
         xBoard->SetActiveIndicator1(ActiveIndicator1, 9, 9);
@@ -666,6 +653,8 @@ void TlylFrame::startMascot()
 void TlylFrame::OnBoardMessage(std::string& Msg)
 {
     TLogger::GetInstance()->d("lylF", this, "MsgFromBoard:" + Msg);
+    if (!selfPu)
+        return;
     practice::BoardState state;
     state.chosenPoints = xBoard->GetCurrentChosenPoint();
     state.comment = selfPu->GetCurrentComment();
@@ -847,45 +836,36 @@ void TlylFrame::Timer3Timer()
     FIsPlayingSound = false;
 }
 
-void TlylFrame::Image2Click()
+void TlylFrame::navigate(int step)
 {
     if (!takeNavigationLock())
         return;
     closeFeedbackSound();
     HideFeedback();
+    // Trying again (step 0) is answering again: a solution replay still going would play on the fresh
+    // problem.
     Timer1.stop();
     ResetChoicePanel();
-    --currentCixu;
+    currentCixu += step;
     ShowCurrentQuestion();
-    SaveWorkPosition();
+    if (step != 0)
+        SaveWorkPosition();
     hideHandBoard();
+}
+
+void TlylFrame::Image2Click()
+{
+    navigate(-1);
 }
 
 void TlylFrame::Image3Click()
 {
-    if (!takeNavigationLock())
-        return;
-    closeFeedbackSound();
-    HideFeedback();
-    Timer1.stop();
-    ++currentCixu;
-    ResetChoicePanel();
-    ShowCurrentQuestion();
-    SaveWorkPosition();
-    hideHandBoard();
+    navigate(1);
 }
 
 void TlylFrame::Image4Click()
 {
-    if (!takeNavigationLock())
-        return;
-    closeFeedbackSound();
-    HideFeedback();
-    // Trying again is answering again: a solution replay still going would play on the fresh problem.
-    Timer1.stop();
-    ResetChoicePanel();
-    ShowCurrentQuestion();
-    hideHandBoard();
+    navigate(0);
 }
 
 void TlylFrame::Image5Click()

@@ -179,6 +179,8 @@ private:
     // Shows a feedback frame read into FAnimationStream; false when it holds no picture.
     bool showAnimationFrame();
     bool readFeedbackEntry(const std::string& name, platform::MemoryStream& into);
+    // Previous (-1), next (1) or the same problem again (0); the first two remember the problem.
+    void navigate(int step);
     // The navigation lock: false while a click of the last 300 ms holds it, else takes it.
     bool takeNavigationLock();
     void startMascot();

@@ -9,6 +9,8 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
+#include <QRectF>
+#include <QSizeF>
 
 #include <algorithm>
 #include <cmath>
@@ -449,30 +451,38 @@ QImage stoneButton(int size, StoneButton kind, bool hover)
     return image;
 }
 
-// The study board's background: warm rice paper with faint fibres, a darker frame around the board
-// area and a soft panel behind the buttons on the right (design 900 x 700).
-QImage studyBackground(int width, int height)
+// The rice paper of a screen's background, with faint fibres and clouds darkening downwards.
+struct PaperLook {
+    unsigned fibreSeed;
+    unsigned cloudSeed;
+    QColor paper;
+    QColor shade;
+    double slope;  // how much darker the bottom is
+};
+
+// A background of design size: paper, a darker frame around the board area and a soft panel behind the
+// buttons (both rectangles in design units).
+QImage framedPaper(int width, int height, QSizeF design, const QRectF& boardArea, const QRectF& panelArea,
+                   const PaperLook& look)
 {
     QImage image(width, height, QImage::Format_RGB32);
-    const TileNoise fibre(24, 96, 23);
-    const TileNoise cloud(5, 4, 29);
-    const QColor paper(246, 236, 214);
-    const QColor shade(226, 208, 176);
+    const TileNoise fibre(24, 96, look.fibreSeed);
+    const TileNoise cloud(5, 4, look.cloudSeed);
     for (int y = 0; y < height; ++y) {
         auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
         const double v = static_cast<double>(y) / height;
         for (int x = 0; x < width; ++x) {
             const double u = static_cast<double>(x) / width;
-            const double t = 0.35 * cloud.at(u, v) + 0.25 * fibre.at(u, v) + 0.25 * v;
-            line[x] = mix(paper, shade, t).rgb();
+            const double t = 0.35 * cloud.at(u, v) + 0.25 * fibre.at(u, v) + look.slope * v;
+            line[x] = mix(look.paper, look.shade, t).rgb();
         }
     }
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
-    const double a = width / 900.0;
-    const double b = height / 700.0;
+    const double a = width / design.width();
+    const double b = height / design.height();
     // The board area's frame.
-    const QRectF board(80 * a, 40 * b, 625 * a, 625 * b);
+    const QRectF board(boardArea.x() * a, boardArea.y() * b, boardArea.width() * a, boardArea.height() * b);
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(90, 60, 30, 40));
     p.drawRoundedRect(board.adjusted(-12 * a, -12 * b, 14 * a, 16 * b), 14 * a, 14 * a);
@@ -482,7 +492,7 @@ QImage studyBackground(int width, int height)
     p.setBrush(Qt::NoBrush);
     p.drawRoundedRect(board.adjusted(-8 * a, -8 * b, 8 * a, 8 * b), 10 * a, 10 * a);
     // The button panel.
-    const QRectF panel(708 * a, 52 * b, 160 * a, 590 * b);
+    const QRectF panel(panelArea.x() * a, panelArea.y() * b, panelArea.width() * a, panelArea.height() * b);
     QLinearGradient wash(panel.topLeft(), panel.bottomLeft());
     wash.setColorAt(0, QColor(255, 255, 255, 110));
     wash.setColorAt(1, QColor(255, 255, 255, 50));
@@ -490,6 +500,13 @@ QImage studyBackground(int width, int height)
     p.setBrush(wash);
     p.drawRoundedRect(panel, 18 * a, 18 * a);
     return image;
+}
+
+// The study board's background (design 900 x 700).
+QImage studyBackground(int width, int height)
+{
+    return framedPaper(width, height, {900, 700}, {80, 40, 625, 625}, {708, 52, 160, 590},
+                       {23, 29, QColor(246, 236, 214), QColor(226, 208, 176), 0.25});
 }
 
 // The tick and the cross of the choice panel: a green or a red disc with a white mark.
@@ -605,45 +622,15 @@ QImage closeButton(int size, bool hover)
     return image;
 }
 
-// The practice screen's background (design 1100 x 817): rice paper, a framed board area on the left
-// and a soft panel behind the texts and buttons on the right.
+// The practice screen's background (design 1100 x 817), with a plaque behind the problem counter.
 QImage practiceBackground(int width, int height)
 {
-    QImage image(width, height, QImage::Format_RGB32);
-    const TileNoise fibre(24, 96, 31);
-    const TileNoise cloud(5, 4, 37);
-    const QColor paper(244, 234, 210);
-    const QColor shade(222, 202, 166);
-    for (int y = 0; y < height; ++y) {
-        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-        const double v = static_cast<double>(y) / height;
-        for (int x = 0; x < width; ++x) {
-            const double u = static_cast<double>(x) / width;
-            const double t = 0.35 * cloud.at(u, v) + 0.25 * fibre.at(u, v) + 0.2 * v;
-            line[x] = mix(paper, shade, t).rgb();
-        }
-    }
+    QImage image = framedPaper(width, height, {1100, 817}, {48, 148, 615, 615}, {740, 150, 300, 650},
+                               {31, 37, QColor(244, 234, 210), QColor(222, 202, 166), 0.2});
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
     const double a = width / 1100.0;
     const double b = height / 817.0;
-    const QRectF board(48 * a, 148 * b, 615 * a, 615 * b);
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(90, 60, 30, 40));
-    p.drawRoundedRect(board.adjusted(-12 * a, -12 * b, 14 * a, 16 * b), 14 * a, 14 * a);
-    QPen rim(QColor(120, 84, 44, 150));
-    rim.setWidthF(3 * a);
-    p.setPen(rim);
-    p.setBrush(Qt::NoBrush);
-    p.drawRoundedRect(board.adjusted(-8 * a, -8 * b, 8 * a, 8 * b), 10 * a, 10 * a);
-    const QRectF panel(740 * a, 150 * b, 300 * a, 650 * b);
-    QLinearGradient wash(panel.topLeft(), panel.bottomLeft());
-    wash.setColorAt(0, QColor(255, 255, 255, 110));
-    wash.setColorAt(1, QColor(255, 255, 255, 50));
-    p.setPen(QPen(QColor(160, 120, 70, 120), 2 * a));
-    p.setBrush(wash);
-    p.drawRoundedRect(panel, 18 * a, 18 * a);
-    // The counter's plaque.
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(120, 70, 20, 200));
     p.drawRoundedRect(QRectF(978 * a, 264 * b, 79 * a, 37 * b), 10 * a, 10 * a);
