@@ -50,7 +50,7 @@ records::tZipRecord exercisePackage(std::int64_t n)
         else
             writer.add(name, fixtures::recordFile({.text = fixtures::recordText({.steps = steps})}));
     }
-    writer.add("chapter1.txt", list);
+    writer.add("chapter1.txt", platform::utf8ToCp936(list));
     records::tZipRecord package;
     package.loadFromBytes(writer.build(), "bench.exercise");
     return package;
@@ -65,7 +65,10 @@ void BM_LoadEveryProblem(benchmark::State& state)
     platform::MemoryStream entry;
     for (auto _ : state) {
         for (const std::string& name : names) {
-            package.LoadFileFromPackage(name, entry);
+            if (!package.LoadFileFromPackage(name, entry)) {
+                state.SkipWithError("a listed problem is missing");
+                return;
+            }
             records::fordead::TAliasQipu record;
             LoadProblemRecord(name, entry, record);
             benchmark::DoNotOptimize(record.BoardSize);
