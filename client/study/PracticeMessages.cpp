@@ -1,5 +1,6 @@
 #include "client/study/PracticeMessages.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include "client/services/CommonUtils.h"
@@ -88,19 +89,16 @@ std::optional<int> ChoiceQuestion::rightIndex() const
 
 std::optional<ChoiceQuestion> ParseChoiceText(std::string text)
 {
-    std::string field;
-    NextToken(text, '`', field);
-    const std::optional<int> count = wholeNumber(field);
+    // One pass over the text: the count comes from the record and may name far more fields than exist.
+    const std::vector<std::string> fields = SplitToList(text, '`');
+    const auto field = [&](std::size_t index) { return index < fields.size() ? trimmed(fields[index]) : std::string(); };
+    const std::optional<int> count = wholeNumber(field(0));
     if (!count || *count < 0)
         return std::nullopt;
     ChoiceQuestion question;
-    for (int i = 0; i < *count; ++i) {
-        NextToken(text, '`', field);
-        if (question.options.size() < 4)
-            question.options.push_back(field);
-    }
-    NextToken(text, '`', field);
-    question.rightOption = field;
+    for (int i = 1; i <= std::min(*count, 4); ++i)
+        question.options.push_back(field(static_cast<std::size_t>(i)));
+    question.rightOption = field(static_cast<std::size_t>(*count) + 1);
     return question;
 }
 

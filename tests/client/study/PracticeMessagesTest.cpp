@@ -112,6 +112,12 @@ TEST(ChoiceText, FieldsAreTrimmedAndCounted)
     EXPECT_EQ(six->rightOption, "5");
     EXPECT_EQ(six->rightIndex(), std::nullopt);
 
+    // A count far beyond the fields there are costs no more than the text.
+    const auto huge = ParseChoiceText("2000000000`a`b");
+    ASSERT_TRUE(huge);
+    EXPECT_EQ(huge->options, (std::vector<std::string>{"a", "b", "", ""}));
+    EXPECT_EQ(huge->rightOption, "");
+
     EXPECT_FALSE(ParseChoiceText("x`a`b`1"));
     EXPECT_FALSE(ParseChoiceText("-1`a"));
     EXPECT_FALSE(ParseChoiceText(""));
