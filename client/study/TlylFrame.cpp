@@ -306,6 +306,10 @@ void TlylFrame::prepare()
             yanjiuFrame->setObjectName("yanjiuFrame");
         }
         closeFeedbackSound();
+        // A resume question left open by the last opening belongs to its chapter.
+        if (tipFrame_ && tipFrame_->parentWidget() == lyt_showMessage)
+            tipFrame_->HideDialog();
+        lyt_showMessage->hide();
         FIsPlayingSound = false;
         finishStream.clear();
         filestream.clear();

@@ -360,6 +360,18 @@ TEST_F(TenProblems, TheRememberedProblemIsOfferedAndOkShowsIt)
     EXPECT_FALSE(frame->lyt_showMessage->isVisible());
 }
 
+TEST_F(TenProblems, AnOpenQuestionIsDroppedWhenThePracticeOpensAgain)
+{
+    remember("4");
+    open();
+    ASSERT_TRUE(frame->lyt_showMessage->isVisible());
+    remember("1");
+    open();
+    EXPECT_FALSE(frame->lyt_showMessage->isVisible());
+    EXPECT_FALSE(frame->tipFrame()->hasSureProcedure());
+    EXPECT_EQ(frame->counterText(), "1/10");
+}
+
 TEST_F(TenProblems, CancelStartsFromTheFirstAndTheLastOrFirstIsNotOffered)
 {
     remember("4");
