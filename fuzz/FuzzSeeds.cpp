@@ -333,6 +333,30 @@ void skinAndPreferenceSeeds(const std::filesystem::path& dir)
     writeSeed(dir, "preferences-utf8", std::string("\xEF\xBB\xBFusername:张三\n"));
 }
 
+// Source name, user id, class id and chapter id, separated by NUL bytes.
+void sourceNameSeeds(const std::filesystem::path& dir)
+{
+    using namespace std::string_literals;
+    writeSeed(dir, "plain", "p1_01.dat\0u1001\0" "12\0" "5"s);
+    writeSeed(dir, "chinese", "模仿棋 第1课.mCTN\0\0" "101\0" "7"s);
+    writeSeed(dir, "signs", "../a&b=c?d#e%zz+.exercise\0a b\0" "1&2\0" "3=4"s);
+    writeSeed(dir, "long", std::string(200, 'n') + ".dat\0u\0" "1\0" "2"s);
+}
+
+// A selector byte (kind and seek, see the target) before each small media file.
+void mediaSeeds(const std::filesystem::path& dir)
+{
+    const auto withSelector = [](std::uint8_t selector, std::vector<std::uint8_t> bytes) {
+        bytes.insert(bytes.begin(), selector);
+        return bytes;
+    };
+    const fixtures::ToneSpec tone{0.3, 8000, 1, 440};
+    writeSeed(dir, "movie", withSelector(0x00, fixtures::writeMovie({0.5, 32, 24, 6, true, tone})));
+    writeSeed(dir, "movie-seek", withSelector(0x30, fixtures::writeMovie({0.5, 32, 24, 6, true, tone})));
+    writeSeed(dir, "vorbis", withSelector(0x01, fixtures::writeOggVorbis(tone)));
+    writeSeed(dir, "wave", withSelector(0x12, fixtures::writeWav(tone)));
+}
+
 // The practice's inputs; the first byte picks the way the fuzz target reads the rest.
 void exerciseSeeds(const std::filesystem::path& dir)
 {
@@ -354,30 +378,6 @@ void exerciseSeeds(const std::filesystem::path& dir)
     writeSeed(dir, "record", withWay(3, fixtures::recordFile({.text = fixtures::recordText({.size = "40"})})));
     writeSeed(dir, "message", withWay(4, textBytes("4`甲`乙`丙`丁`3")));
     writeSeed(dir, "step", withWay(9, textBytes("STEP DD")));
-}
-
-// A selector byte (kind and seek, see the target) before each small media file.
-void mediaSeeds(const std::filesystem::path& dir)
-{
-    const auto withSelector = [](std::uint8_t selector, std::vector<std::uint8_t> bytes) {
-        bytes.insert(bytes.begin(), selector);
-        return bytes;
-    };
-    const fixtures::ToneSpec tone{0.3, 8000, 1, 440};
-    writeSeed(dir, "movie", withSelector(0x00, fixtures::writeMovie({0.5, 32, 24, 6, true, tone})));
-    writeSeed(dir, "movie-seek", withSelector(0x30, fixtures::writeMovie({0.5, 32, 24, 6, true, tone})));
-    writeSeed(dir, "vorbis", withSelector(0x01, fixtures::writeOggVorbis(tone)));
-    writeSeed(dir, "wave", withSelector(0x12, fixtures::writeWav(tone)));
-}
-
-// Source name, user id, class id and chapter id, separated by NUL bytes.
-void sourceNameSeeds(const std::filesystem::path& dir)
-{
-    using namespace std::string_literals;
-    writeSeed(dir, "plain", "p1_01.dat\0u1001\0" "12\0" "5"s);
-    writeSeed(dir, "chinese", "模仿棋 第1课.mCTN\0\0" "101\0" "7"s);
-    writeSeed(dir, "signs", "../a&b=c?d#e%zz+.exercise\0a b\0" "1&2\0" "3=4"s);
-    writeSeed(dir, "long", std::string(200, 'n') + ".dat\0u\0" "1\0" "2"s);
 }
 
 }  // namespace
@@ -405,8 +405,8 @@ int main(int argc, char** argv)
     timedEventSeeds(out / "fuzz_timed_events");
     httpRequestSeeds(out / "fuzz_http_request");
     skinAndPreferenceSeeds(out / "fuzz_skin_and_preferences");
-    exerciseSeeds(out / "fuzz_exercise_package");
-    mediaSeeds(out / "fuzz_media_open");
     sourceNameSeeds(out / "fuzz_source_names");
+    mediaSeeds(out / "fuzz_media_open");
+    exerciseSeeds(out / "fuzz_exercise_package");
     return 0;
 }

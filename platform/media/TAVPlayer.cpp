@@ -9,19 +9,32 @@
 
 #include <SDL.h>
 
+#include "platform/core/MessageHook.h"
 #include "platform/core/WorkerHost.h"
 #include "platform/media/TAVView.h"
 
 namespace platform::media {
 
+using platform::gui::postToMainThread;
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Frames decoded ahead of the clock; with at most 4096 x 4096 pixels a frame this bounds the queue.
+// Frames decoded ahead of the clock: up to 8, and no more than 64 MiB of pictures beyond the first two.
 constexpr std::size_t MaxQueuedFrames = 8;
+constexpr std::size_t MinQueuedFrames = 2;
+constexpr std::size_t MaxQueuedPictureBytes = std::size_t{64} << 20;
 constexpr auto WorkerPause = std::chrono::milliseconds(5);
 constexpr int PresentInterval = 10;
+
+// SDL's audio is started once, on the first movie with sound, and kept for the program's life: starting
+// it for every short feedback sound would delay each one.
+bool audioReady()
+{
+    static const bool ready = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+    return ready;
+}
 
 }  // namespace
 
@@ -143,7 +156,9 @@ void TAVPlayer::Session::pushVideo(WorkerControl& control, VideoFrame&& frame, s
                 waitingForFrameRoom = false;
                 return;
             }
-            if (frames.size() < MaxQueuedFrames) {
+            const std::size_t frameBytes = std::max<std::size_t>(frame.pixels.size() * sizeof(std::uint32_t), 1);
+            const std::size_t limit = std::clamp(MaxQueuedPictureBytes / frameBytes, MinQueuedFrames, MaxQueuedFrames);
+            if (frames.size() < limit) {
                 waitingForFrameRoom = false;
                 endPts = std::max(endPts, frame.pts);
                 frames.push_back(std::move(frame));
@@ -170,7 +185,11 @@ void TAVPlayer::Session::run(WorkerControl& control)
             target = seekTarget;
         }
         if (serial != handledSerial) {
-            decoder->seek(target);
+            try {
+                decoder->seek(target);
+            } catch (const std::exception&) {
+                // The decoder goes on from where it stands; the clock still moves to the target.
+            }
             handledSerial = serial;
             std::lock_guard lock(mutex);
             if (seekSerial == serial) {
@@ -195,7 +214,13 @@ void TAVPlayer::Session::run(WorkerControl& control)
             control.waitForStop(WorkerPause);
             continue;
         }
-        if (!decoder->next(kind, audio, video)) {
+        bool more = false;
+        try {
+            more = decoder->next(kind, audio, video);
+        } catch (const std::exception&) {
+            // Memory ran out on a damaged movie: it ends here, as if its data had ended.
+        }
+        if (!more) {
             std::lock_guard lock(mutex);
             if (seekSerial == serial)
                 inputDone = true;
@@ -235,7 +260,7 @@ void TAVPlayer::OpenMovie(const std::string& name, bool startPaused, bool synchr
     session->duration = session->decoder->duration();
     session->hasVideo = session->decoder->hasVideo();
 
-    if (session->decoder->hasAudio() && SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
+    if (session->decoder->hasAudio() && audioReady()) {
         SDL_AudioSpec wanted{};
         wanted.freq = std::clamp(session->decoder->sourceAudioRate(), 8000, 192000);
         wanted.format = AUDIO_S16SYS;
@@ -255,13 +280,29 @@ void TAVPlayer::OpenMovie(const std::string& name, bool startPaused, bool synchr
             if (session->device != 0)
                 SDL_CloseAudioDevice(session->device);
             session->device = 0;
-            SDL_QuitSubSystem(SDL_INIT_AUDIO);
         }
     }
 
     session_ = session;
-    session->control = WorkerHost::instance().start("media player", [session](WorkerControl& control) {
-        session->run(control);
+    session->control = WorkerHost::instance().start("media player", [session, target = guard_.target()](
+                                                                            WorkerControl& control) {
+        std::string failure;
+        try {
+            session->run(control);
+        } catch (const std::exception& error) {
+            failure = error.what();
+        } catch (...) {
+            failure = "unknown error";
+        }
+        if (failure.empty())
+            return;
+        {
+            // The movie ends where the worker stopped.
+            std::lock_guard lock(session->mutex);
+            session->inputDone = true;
+            session->seekPending = false;
+        }
+        postToMainThread(target, "TAVPlayer", [failure] { platform::showMessage("Error in TAVPlayer: " + failure); });
     });
     timer_->setEnabled(true);
     if (!startPaused)
@@ -281,10 +322,8 @@ void TAVPlayer::CloseMovie()
         while (!session->control->finished())
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    if (session->device != 0) {
+    if (session->device != 0)
         SDL_CloseAudioDevice(session->device);  // waits for a callback in progress
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    }
     frame_ = QImage();
     if (view_ != nullptr)
         view_->update();
@@ -383,8 +422,9 @@ void TAVPlayer::tick()
                 session.frames.pop_front();
                 shown = true;
             }
-            if (session.inputDone && !session.finishedRaised && session.ringCount == 0 && session.frames.empty() &&
-                (session.device != 0 || clock >= session.endPts)) {
+            // A paused movie has not played to its end, even when a seek has put it there.
+            if (session.inputDone && !session.finishedRaised && !session.paused && session.ringCount == 0 &&
+                session.frames.empty() && (session.device != 0 || clock >= session.endPts)) {
                 session.finishedRaised = true;
                 finished = true;
             }

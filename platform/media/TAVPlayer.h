@@ -11,6 +11,7 @@
 
 #include <QImage>
 
+#include "platform/gui/MainThread.h"
 #include "platform/gui/Timer.h"
 #include "platform/media/MediaDecoder.h"
 #include "platform/media/MediaPlayer.h"
@@ -71,6 +72,8 @@ private:
     QImage frame_;
     // Shows the frames that fall due and raises the finished event.
     std::unique_ptr<platform::gui::Timer> timer_;
+    // Where a worker that fails reports it.
+    platform::gui::ReceiverGuard guard_;
 };
 
 }  // namespace platform::media

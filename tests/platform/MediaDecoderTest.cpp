@@ -77,6 +77,30 @@ TEST(MediaDecoder, DecodesEveryKindFromMemory)
     }
 }
 
+// The sample course's lesson media: H.264 with AAC, and Vorbis, as the course server hands them out.
+TEST(MediaDecoder, DecodesTheSampleLessonMedia)
+{
+    MediaDecoder movie(AMBER_ASSETS_DIR "/sample/lesson.mov", {});
+    EXPECT_NEAR(movie.duration(), 8.0, 0.1);
+    ASSERT_TRUE(movie.hasVideo());
+    const Counts all = decodeAll(movie);
+    EXPECT_GT(all.videoFrames, 8 * 10);
+    EXPECT_NEAR(all.audioFrames, 8 * 22050, 2048);
+
+    // An accurate seek lands on the frame at 5 s, not on the key frame before it.
+    movie.seek(5.0);
+    const Counts rest = decodeAll(movie);
+    EXPECT_NEAR(rest.firstVideoPts, 5.0, 0.05);
+    EXPECT_NEAR(rest.audioFrames, 3 * 22050, 2048);
+
+    MediaDecoder::Options soundOnly;
+    soundOnly.video = false;
+    MediaDecoder audio(AMBER_ASSETS_DIR "/sample/lesson.ogg", soundOnly);
+    EXPECT_NEAR(audio.duration(), 14.0, 0.1);
+    EXPECT_FALSE(audio.hasVideo());
+    EXPECT_NEAR(decodeAll(audio).audioFrames, 14 * 22050, 2048);
+}
+
 TEST(MediaDecoder, ResamplesToTheRateAskedFor)
 {
     MediaDecoder decoder(share(fixtures::writeWav({1.0, 8000, 1, 440})), ".wav", {});

@@ -30,27 +30,44 @@ int frameNumberOf(const QImage& frame)
     return (qGray(frame.pixel(30, 10)) + 8) / 16;
 }
 
+// With sound the audio device's clock leads; without (sound switched off, or a movie without any) a
+// wall clock does.
 TEST(TAVPlayer, OpensAMovieFromMemoryAndPlaysItToTheEnd)
 {
-    auto registration = registerBytes(fixtures::writeMovie({1.0, 64, 48, 10, true, {}}));
-    TAVPlayer player;
-    int finished = 0;
-    player.OnPlaybackFinished = [&] { ++finished; };
-    player.OpenMovie(registration.name(".mov"), false, true);
-    EXPECT_TRUE(player.Playing());
-    EXPECT_FALSE(player.Paused());
-    EXPECT_TRUE(player.HasVideo());
-    EXPECT_NEAR(player.Duration(), 1.0, 0.05);
+    struct Case {
+        const char* what;
+        bool audioEnabled;
+        bool movieHasSound;
+    };
+    const Case cases[] = {{"audio clock", true, true}, {"sound off", false, true}, {"silent movie", true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto registration = registerBytes(fixtures::writeMovie({1.0, 64, 48, 10, c.movieHasSound, {}}));
+        TAVPlayer player;
+        player.AudioEnabled = c.audioEnabled;
+        int finished = 0;
+        player.OnPlaybackFinished = [&] { ++finished; };
+        player.OpenMovie(registration.name(".mov"), false, true);
+        EXPECT_TRUE(player.Playing());
+        EXPECT_FALSE(player.Paused());
+        EXPECT_TRUE(player.HasVideo());
+        EXPECT_NEAR(player.Duration(), 1.0, 0.05);
 
-    ASSERT_TRUE(pumpUntil([&] { return player.Position() > 0.3; }, 5s));
-    EXPECT_FALSE(player.currentFrame().isNull());
-    EXPECT_EQ(player.currentFrame().size(), QSize(64, 48));
-    ASSERT_TRUE(pumpUntil([&] { return finished > 0; }, 10s));
-    EXPECT_GE(player.Position(), 0.8);
-    EXPECT_EQ(frameNumberOf(player.currentFrame()), 9);
-    pumpFor(200ms);
-    EXPECT_EQ(finished, 1);
-    EXPECT_TRUE(player.Playing());  // open until closed
+        ASSERT_TRUE(pumpUntil([&] { return player.Position() > 0.3; }, 5s));
+        EXPECT_FALSE(player.currentFrame().isNull());
+        EXPECT_EQ(player.currentFrame().size(), QSize(64, 48));
+        player.Pause();
+        const double held = player.Position();
+        pumpFor(200ms);
+        EXPECT_NEAR(player.Position(), held, 0.03);
+        player.Play();
+        ASSERT_TRUE(pumpUntil([&] { return finished > 0; }, 10s));
+        EXPECT_GE(player.Position(), 0.8);
+        EXPECT_EQ(frameNumberOf(player.currentFrame()), 9);
+        pumpFor(200ms);
+        EXPECT_EQ(finished, 1);
+        EXPECT_TRUE(player.Playing());  // open until closed
+    }
 }
 
 TEST(TAVPlayer, PauseHoldsTheClock)
@@ -88,6 +105,20 @@ TEST(TAVPlayer, SeekReadsBackAtOnceAndShowsTheFrameWhilePaused)
     player.Play();
     ASSERT_TRUE(pumpUntil([&] { return player.Position() > 0.3; }, 5s));
     EXPECT_LT(player.Position(), 1.5);
+}
+
+TEST(TAVPlayer, APausedMovieAtItsEndFinishesOnlyOncePlayed)
+{
+    auto registration = registerBytes(fixtures::writeMovie({1.0, 64, 48, 10, true, {}}));
+    TAVPlayer player;
+    int finished = 0;
+    player.OnPlaybackFinished = [&] { ++finished; };
+    player.OpenMovie(registration.name(".mov"), true, true);
+    player.SetPosition(player.Duration());
+    pumpFor(300ms);
+    EXPECT_EQ(finished, 0);
+    player.Play();
+    ASSERT_TRUE(pumpUntil([&] { return finished == 1; }, 5s));
 }
 
 TEST(TAVPlayer, FinishedIsRaisedAgainAfterReopening)
