@@ -78,7 +78,7 @@ INSTANTIATE_TEST_SUITE_P(
         MessageCase{"null_after_choosing", "NULL", chosen("DD"), {}, Verdict::None, {}, "NULL"},
         MessageCase{"ninety_nine", "99", board(), {}, Verdict::None, {}, "99"},
         MessageCase{"solved", "1", board("", TNodeEndType::tneSolve), {kRightText}, Verdict::Right, {}, "1"},
-        MessageCase{"failed", "1", board("", TNodeEndType::tneError), {kWrongText}, Verdict::Wrong, {}, "1"},
+        MessageCase{"wrong_end", "1", board("", TNodeEndType::tneError), {kWrongText}, Verdict::Wrong, {}, "1"},
         MessageCase{"reference", "1", board("", TNodeEndType::tneRefrence), {}, Verdict::None, {}, "1"},
         MessageCase{"fstep", "FSTEP B[DD];", board(), {}, Verdict::None, {}, "B[DD];"},
         MessageCase{"step_black", "STEP DD", board(), {}, Verdict::None, "B[DD]", "B[DD]"},
