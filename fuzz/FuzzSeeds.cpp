@@ -322,6 +322,16 @@ void httpRequestSeeds(const std::filesystem::path& dir)
                                           "Range: bytes=5-9\nContent-Length: 12\nConnection: Keep-Alive\n\nbody"));
 }
 
+// A skin "config.txt" or a preference file; the fuzz target reads each input as both.
+void skinAndPreferenceSeeds(const std::filesystem::path& dir)
+{
+    writeSeed(dir, "skin", std::string("chapterboard`a.png\r\ntitleangle`-15\r\ntitlecolor`2\r\nneedsubmit`1\r\n"
+                                       "animation`2`a.png`4`missing.png`3\r\n"));
+    writeSeed(dir, "skin-cp936", platform::utf8ToCp936("playboard`背景.png\nneedsubmit`0\n"));
+    writeSeed(dir, "preferences", std::string("username:li lei\r\n3_12_5_EX:4\r\na: b:c\r\n"));
+    writeSeed(dir, "preferences-utf8", std::string("\xEF\xBB\xBFusername:张三\n"));
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -346,5 +356,6 @@ int main(int argc, char** argv)
     userSettingsSeeds(out / "fuzz_user_settings");
     timedEventSeeds(out / "fuzz_timed_events");
     httpRequestSeeds(out / "fuzz_http_request");
+    skinAndPreferenceSeeds(out / "fuzz_skin_and_preferences");
     return 0;
 }
