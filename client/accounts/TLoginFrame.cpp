@@ -211,7 +211,12 @@ TLoginFrame::TLoginFrame(QWidget* parent, TLoginManager& service, TUserPreferenc
     QObject::connect(&downCountTimer, &QTimer::timeout, this,
                      [this] { act("downCountTimerTimer", [this] { state_.downCountTimerTimer(); }); });
     Timer1.setSingleShot(true);
-    QObject::connect(&Timer1, &QTimer::timeout, this, [this] { act("Timer1Timer", [this] { state_.Timer1Timer(); }); });
+    Timer1.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&Timer1, &QTimer::timeout, this, [this] {
+        // A tick a little early leaves the tip up: drawing then waits again for the rest of its time.
+        scheduledHide_.reset();
+        act("Timer1Timer", [this] { state_.Timer1Timer(); });
+    });
 
     state_.OnPhoneUserLoginCallBack = [this] {
         const std::function<void()> call = OnPhoneUserLoginCallBack;
@@ -233,6 +238,8 @@ TLoginFrame::TLoginFrame(QWidget* parent, TLoginManager& service, TUserPreferenc
     state_.OnDelay = [](int milliseconds) { DelayWithMessages(milliseconds); };
 
     new ClientAlign(this);
+    if (parent)
+        show();
     Layout1->setGeometry(rect());
     loadPictures();
     render();
@@ -521,7 +528,7 @@ void TLoginFrame::render()
         Timer1.stop();
         if (scheduledHide_) {
             const auto left = std::chrono::ceil<std::chrono::milliseconds>(*scheduledHide_ - TipState::Clock::now());
-            Timer1.start(static_cast<int>(std::clamp<long long>(left.count(), 0, TipState::kAutoHideDelay.count())));
+            Timer1.start(static_cast<int>(std::clamp<long long>(left.count(), 1, TipState::kAutoHideDelay.count())));
         }
     }
 

@@ -79,6 +79,9 @@ TUserBindFrame::TUserBindFrame(QWidget* AParent) : QWidget(AParent)
     loadPictures();
     placePanels();
     new ClientAlign(this);
+    // Shown with the binding layer.
+    if (AParent)
+        show();
 }
 
 TUserBindFrame::~TUserBindFrame()
