@@ -335,8 +335,12 @@ void LoginFrameState::bindResult()
     if (status == TBindStatusEnum::bmSuccess) {
         ShowTip("绑定成功", true);
         changed();
+        const std::weak_ptr<bool> alive = alive_;
         if (const auto delay = OnDelay)
             delay(100);
+        // The screens may have gone while the application ran.
+        if (alive.expired())
+            return;
         Image2Click();
         call(OnPhoneBindCallBack);
         return;

@@ -80,6 +80,9 @@ QImage FetchOfficialQRImage(const std::string& url, std::chrono::milliseconds ti
         result->finished = true;
         result->done.notify_all();
     });
+    // After shutdown no worker runs: there is nothing to wait for.
+    if (control->stopRequested())
+        throw std::runtime_error("the program is ending");
     std::unique_lock lock(result->mutex);
     if (!result->done.wait_for(lock, timeout, [&] { return result->finished; })) {
         control->requestStop();

@@ -218,21 +218,17 @@ TLoginFrame::TLoginFrame(QWidget* parent, TLoginManager& service, TUserPreferenc
         act("Timer1Timer", [this] { state_.Timer1Timer(); });
     });
 
-    state_.OnPhoneUserLoginCallBack = [this] {
-        const std::function<void()> call = OnPhoneUserLoginCallBack;
-        if (call)
-            call();
+    // The main window may install its callbacks at any time: each call reads the one installed then.
+    const auto forward = [this](std::function<void()> TLoginFrame::*hook) {
+        return [this, hook] {
+            const std::function<void()> call = this->*hook;
+            if (call)
+                call();
+        };
     };
-    state_.OnPhoneBindCallBack = [this] {
-        const std::function<void()> call = OnPhoneBindCallBack;
-        if (call)
-            call();
-    };
-    state_.OnBackWithoutOperation = [this] {
-        const std::function<void()> call = OnBackWithoutOperation;
-        if (call)
-            call();
-    };
+    state_.OnPhoneUserLoginCallBack = forward(&TLoginFrame::OnPhoneUserLoginCallBack);
+    state_.OnPhoneBindCallBack = forward(&TLoginFrame::OnPhoneBindCallBack);
+    state_.OnBackWithoutOperation = forward(&TLoginFrame::OnBackWithoutOperation);
     state_.OnLeave = [this] { leave(); };
     state_.OnChanged = [this] { render(); };
     state_.OnDelay = [](int milliseconds) { DelayWithMessages(milliseconds); };
