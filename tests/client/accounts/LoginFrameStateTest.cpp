@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -373,10 +374,15 @@ TEST_F(LoginStateTest, BindingAnswersEachHaveTheirOwnOutcome)
             EXPECT_FALSE(state->countdownRunning());
         }
     }
-    const auto requests = server.requests();
-    ASSERT_FALSE(requests.empty());
-    EXPECT_EQ(requests.back().query("a"), "123456");
-    EXPECT_EQ(requests.back().query("d"), "newuser1");
+    // The code request may reach the server after the binding: look at the binding's own.
+    std::optional<server::HttpRequest> binding;
+    for (const server::HttpRequest& request : server.requests()) {
+        if (request.path == server::pages::BindPhone)
+            binding = request;
+    }
+    ASSERT_TRUE(binding);
+    EXPECT_EQ(binding->query("a"), "123456");
+    EXPECT_EQ(binding->query("d"), "newuser1");
 }
 
 TEST_F(LoginStateTest, TheAccountCheckOffersTheWaysTheAccountHas)

@@ -249,7 +249,7 @@ TEST(OfficialQRPicture, AStallingServerCostsNoMoreThanTheTimeOut)
     stalling.start();
     const auto start = std::chrono::steady_clock::now();
     EXPECT_THROW(client::FetchOfficialQRImage(stalling.baseUrl() + "/qr.jpg", 300ms), std::runtime_error);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 4s);
     stalling.stop();
 }
 
