@@ -342,6 +342,19 @@ void sourceNameSeeds(const std::filesystem::path& dir)
     writeSeed(dir, "long", std::string(200, 'n') + ".dat\0u\0" "1\0" "2"s);
 }
 
+void courseListSeeds(const std::filesystem::path& dir)
+{
+    writeSeed(dir, "classes",
+              std::string(1, '\0') +
+                  R"({"items":[{"icon":"icon_10","uri":"http://127.0.0.1/i/","updatetime":20260101,"classid":10,)"
+                  R"("name":"入门 系列","parentid":3,"has":2,"seq":1,"anicount":1},{}]})");
+    writeSeed(dir, "class_file", std::string("\x01") + "10 icon_10 20260101 3 2 1 1 入门系列\n20 icon_20 x 3 0 2\n\"a b\" c");
+    writeSeed(dir, "chapters",
+              std::string("\x02") +
+                  R"({"classid":20,"items":[{"name":"认识棋盘","id":201,"playtype":1,"package":[{"uri":"http://h/s",)"
+                  R"("name":"[a.dat#b.exercise]","size":"[10#20]","version":"[1#2]"}]},{}]})");
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -368,5 +381,6 @@ int main(int argc, char** argv)
     httpRequestSeeds(out / "fuzz_http_request");
     skinAndPreferenceSeeds(out / "fuzz_skin_and_preferences");
     sourceNameSeeds(out / "fuzz_source_names");
+    courseListSeeds(out / "fuzz_course_lists");
     return 0;
 }
