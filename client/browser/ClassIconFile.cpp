@@ -178,25 +178,30 @@ std::unique_ptr<TClassIconItem> ClassIconItemFromLine(std::string_view line)
 std::vector<std::unique_ptr<TClassIconItem>> CollectIconsToUpdate(std::vector<std::string>& lines,
                                                                   const std::vector<std::unique_ptr<TClassIconItem>>& items)
 {
+    // Each line is cut once; a rewritten line keeps the fields it was found by.
+    std::vector<ClassIconFields> fields;
+    fields.reserve(lines.size());
+    for (const std::string& line : lines)
+        fields.push_back(ReadClassIconFields(line));
     std::vector<std::unique_ptr<TClassIconItem>> toFetch;
     for (const auto& item : items) {
-        auto line = std::find_if(lines.begin(), lines.end(), [&item](const std::string& text) {
-            const ClassIconFields fields = ReadClassIconFields(text);
-            return fields.ClassId == item->ClassId && fields.IconName == item->IconName;
+        const auto found = std::find_if(fields.begin(), fields.end(), [&item](const ClassIconFields& line) {
+            return line.ClassId == item->ClassId && line.IconName == item->IconName;
         });
-        bool fetch = line == lines.end();
+        bool fetch = found == fields.end();
         if (!fetch) {
-            const ClassIconFields fields = ReadClassIconFields(*line);
-            const auto stored = wholeNumber(fields.UpdateTime);
+            const auto stored = wholeNumber(found->UpdateTime);
             const auto served = wholeNumber(item->UpdateTime);
             fetch = !stored || !served || *stored != *served;
             if (!fetch) {
                 const std::string wanted = ClassIconLineOf(*item);
-                if (ReadClassIconFields(wanted).ClassName != fields.ClassName ||
-                    fields.ChildrenCount != std::to_string(item->ChildrenCount) ||
-                    fields.ShowPosition != std::to_string(item->ShowPosition) ||
-                    fields.AniCount != std::to_string(item->AniCount) || fields.ParentId != item->ParentId)
-                    *line = wanted;
+                ClassIconFields wantedFields = ReadClassIconFields(wanted);
+                if (wantedFields.ClassName != found->ClassName || wantedFields.ChildrenCount != found->ChildrenCount ||
+                    wantedFields.ShowPosition != found->ShowPosition || wantedFields.AniCount != found->AniCount ||
+                    wantedFields.ParentId != found->ParentId) {
+                    lines[static_cast<std::size_t>(found - fields.begin())] = wanted;
+                    *found = std::move(wantedFields);
+                }
             }
         }
         if (fetch) {

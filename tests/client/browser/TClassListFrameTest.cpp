@@ -185,17 +185,32 @@ TEST_F(ClassListScreen, LoginBarAndBindingSuggestion)
     frame->Hooks.UserRegister = [&] { ++registration; };
     frame->Hooks.LogOut = [&] { ++logout; };
     frame->Hooks.OpenBindFrame = [&] { ++bind; };
+    auto logIn = [](const std::string& name, const std::string& password) {
+        LoginManager().ValidatePhoneUserLogin(name, password);
+        return pumpUntil([] { return LoginManager().IsLoginSuccess(); });
+    };
+
+    // A student with a bound phone.
+    ASSERT_TRUE(logIn("student1", "abc123"));
     LoginState = lsLoggedIn;
     CurDisplayName = "小明";
     frame->AddLessonToFrame();
     EXPECT_EQ(frame->loginText()->text().toStdString(), "小明");
     EXPECT_EQ(frame->logoutText()->text().toStdString(), "退出");
-    EXPECT_EQ(bind, 0) << "no registered account without a phone";
+    EXPECT_EQ(bind, 0);
     QTest::mouseClick(frame->loginText(), Qt::LeftButton);
     QTest::mouseClick(frame->registerText(), Qt::LeftButton);
     QTest::mouseClick(frame->logoutText(), Qt::LeftButton);
     EXPECT_EQ(login + registration + logout, 3);
     ASSERT_TRUE(pumpUntil([this] { return loaded(3); }));
+
+    // A registered student without one is offered the binding at every folder load.
+    ASSERT_TRUE(logIn("newuser1", "abcdef"));
+    frame->AddLessonToFrame();
+    ASSERT_TRUE(pumpUntil([this] { return loaded(3); }));
+    QTest::mouseClick(frame->Tiles()[0], Qt::LeftButton);
+    ASSERT_TRUE(pumpUntil([this] { return loaded(2); }));
+    EXPECT_EQ(bind, 2);
 }
 
 TEST(ClassPictures, OnlyPicturesTheTileCanShowAreKept)
