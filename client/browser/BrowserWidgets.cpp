@@ -5,6 +5,7 @@
 #include <QPainterPath>
 
 #include "client/shell/DesignLayout.h"
+#include "client/shell/HoverImage.h"
 #include "platform/gui/ErrorReport.h"
 
 namespace client {
@@ -12,6 +13,14 @@ namespace client {
 QImage browserPicture(const char* name)
 {
     return QImage(QString("assets:") + name);
+}
+
+HoverImage* pictureButton(QWidget* parent, const char* normal, const char* hover)
+{
+    auto* button = new HoverImage(parent, 200);
+    button->setPictures(browserPicture(normal), browserPicture(hover));
+    button->setCursor(Qt::PointingHandCursor);
+    return button;
 }
 
 TipPanel::TipPanel(QWidget* parent) : QWidget(parent), label_(new QLabel(this))

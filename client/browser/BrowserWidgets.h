@@ -13,8 +13,12 @@
 
 namespace client {
 
+class HoverImage;
+
 // A picture from the program's artwork ("assets:" + name); a null image when it is missing.
 QImage browserPicture(const char* name);
+// A picture button of the screens: the two pictures cross-fade in 0.2 s, with a hand cursor.
+HoverImage* pictureButton(QWidget* parent, const char* normal, const char* hover);
 
 // The 431 x 58 tip: a rounded strip with white text; with auto-hide it goes after two seconds.
 class TipPanel : public QWidget {

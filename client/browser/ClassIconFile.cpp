@@ -77,11 +77,8 @@ std::vector<std::string> ReadClassIconFile(const std::string& path)
     return lines;
 }
 
-bool WriteClassIconFile(const std::string& path, const std::vector<std::string>& lines)
+bool ReplaceFileContents(const std::string& path, const std::string& bytes)
 {
-    std::string text;
-    for (const std::string& line : lines)
-        text += platform::utf8ToCp936(line) + "\r\n";
     const std::filesystem::path target(path);
     std::error_code error;
     std::filesystem::create_directories(target.parent_path(), error);
@@ -90,7 +87,7 @@ bool WriteClassIconFile(const std::string& path, const std::vector<std::string>&
         std::ofstream file(fresh, std::ios::binary | std::ios::trunc);
         if (!file)
             return false;
-        file.write(text.data(), static_cast<std::streamsize>(text.size()));
+        file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         file.close();
         if (!file) {
             std::filesystem::remove(fresh, error);
@@ -98,11 +95,17 @@ bool WriteClassIconFile(const std::string& path, const std::vector<std::string>&
         }
     }
     std::filesystem::rename(fresh, target, error);
-    if (error) {
+    if (error)
         std::filesystem::remove(fresh, error);
-        return false;
-    }
-    return true;
+    return !error;
+}
+
+bool WriteClassIconFile(const std::string& path, const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (const std::string& line : lines)
+        text += platform::utf8ToCp936(line) + "\r\n";
+    return ReplaceFileContents(path, text);
 }
 
 bool IsPlainIconName(std::string_view name)

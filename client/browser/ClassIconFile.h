@@ -26,6 +26,10 @@ using ShownIconMap = std::map<std::string, TDynamicClassData>;
 
 // The lines of the file at path (UTF-8, without line ends, empty lines left out); none when it is missing.
 std::vector<std::string> ReadClassIconFile(const std::string& path);
+// Writes bytes as the whole file at path through a new file beside it, so a reader never sees half a
+// file; makes the folder when missing. False when it cannot be written (the old file then stays).
+bool ReplaceFileContents(const std::string& path, const std::string& bytes);
+
 // Replaces the file through a new file beside it; false when it cannot be written.
 bool WriteClassIconFile(const std::string& path, const std::vector<std::string>& lines);
 

@@ -28,19 +28,10 @@ namespace client {
 namespace {
 
 constexpr const char* kTag = "ChapterListUnit";
-constexpr int kHoverMilliseconds = 200;
 constexpr std::uint32_t kWhite = 0xFFFFFFFF;
 
 // Built-in pictures; the badges are the image list's items 11 and 12, the tile item 3.
 const char* const kTilePicture = "browser/chapter_tile.png";
-
-HoverImage* pictureButton(QWidget* parent, const char* normal, const char* hover)
-{
-    auto* button = new HoverImage(parent, kHoverMilliseconds);
-    button->setPictures(browserPicture(normal), browserPicture(hover));
-    button->setCursor(Qt::PointingHandCursor);
-    return button;
-}
 
 QRect scaled(double x, double y, double w, double h, double sx, double sy)
 {
@@ -489,7 +480,7 @@ void TChapterFrame::showLayer(QWidget* layer)
 void TChapterFrame::DownloadTheChapter(std::shared_ptr<TSingleChapterItem> item, TDownloadTypeEnum kind)
 {
     const std::string question = kind == TDownloadTypeEnum::dtDownload ? "该课程尚未下载，是否现在下载?" : "该课程需要更新，是否现在更新？";
-    FConfirm->ShowDlg(question, [this, item] { StartDownload(*item); }, {});
+    FConfirm->ShowDlg(question, [this, item] { platform::gui::runGuarded("DownloadTheChapter", [&] { StartDownload(*item); }); }, {});
     showLayer(lyt_confirm);
 }
 

@@ -29,14 +29,6 @@ constexpr const char* kTag = "ClassListUnit";
 const QColor kCoral(0xFF, 0x7F, 0x50);
 const QColor kGrey(0xCC, 0xCC, 0xCC);
 
-HoverImage* pictureButton(QWidget* parent, const char* normal, const char* hover)
-{
-    auto* button = new HoverImage(parent, 200);
-    button->setPictures(browserPicture(normal), browserPicture(hover));
-    button->setCursor(Qt::PointingHandCursor);
-    return button;
-}
-
 std::string classIconPath()
 {
     return ProgramPath(LocalIconFile);

@@ -1,9 +1,6 @@
 #include "client/browser/TSingleThread.h"
 
-#include <filesystem>
-#include <fstream>
 #include <span>
-#include <system_error>
 
 #include <QBuffer>
 #include <QByteArray>
@@ -18,29 +15,6 @@
 
 namespace client {
 namespace {
-
-bool saveAtomically(const std::string& path, const std::string& bytes)
-{
-    const std::filesystem::path target(path);
-    std::error_code error;
-    std::filesystem::create_directories(target.parent_path(), error);
-    const std::filesystem::path fresh = target.string() + ".part";
-    {
-        std::ofstream file(fresh, std::ios::binary | std::ios::trunc);
-        if (!file)
-            return false;
-        file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        file.close();
-        if (!file) {
-            std::filesystem::remove(fresh, error);
-            return false;
-        }
-    }
-    std::filesystem::rename(fresh, target, error);
-    if (error)
-        std::filesystem::remove(fresh, error);
-    return !error;
-}
 
 bool isStillPicture(const QByteArray& bytes)
 {
@@ -159,7 +133,7 @@ bool TSingleThread::SaveDownloadedIcon(const TClassIconItem& item, platform::Wor
     const platform::net::HttpResponse response = platform::net::get(request);
     if (response.status < 200 || response.status >= 300 || !IsUsablePicture(response.body, item.AniCount))
         return false;
-    return saveAtomically(ClassPicturePath(item), response.body);
+    return ReplaceFileContents(ClassPicturePath(item), response.body);
 }
 
 }  // namespace client
