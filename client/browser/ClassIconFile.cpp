@@ -259,6 +259,10 @@ std::vector<std::unique_ptr<TClassIconItem>> ParseClassList(const std::string& t
     for (const nlohmann::json& element : *items) {
         if (!element.is_object() || element.empty())
             continue;
+        // Values are taken by their JSON text; a nested value would be written out by recursion as deep
+        // as the server made it, so an entry holding one ends the list like any other bad entry.
+        if (std::any_of(element.begin(), element.end(), [](const nlohmann::json& value) { return value.is_structured(); }))
+            break;
         auto item = std::make_unique<TClassIconItem>();
         try {
             item->ReadFromJSON(element);

@@ -148,6 +148,10 @@ TEST(ClassListReply, ItemsInReplyOrderUntilAFaultAndUnsafeNamesLeftOut)
 
     for (const char* bad : {"", "not json", "[]", R"({"items":3})", R"({"nothing":[]})"})
         EXPECT_TRUE(ParseClassList(bad, shown).empty()) << bad;
+    // A value nested as deep as the server likes ends the list without being written out.
+    const std::string deep = std::string(R"({"items":[{"icon":"a","uri":"u","updatetime":)") + std::string(100000, '[') +
+                             std::string(100000, ']') + R"(,"classid":1,"name":"A","parentid":3,"has":0,"seq":1,"anicount":1}]})";
+    EXPECT_TRUE(ParseClassList(deep, shown).empty());
 }
 
 TEST(ClassGrid, TileSizesGapsAndPaging)
