@@ -11,6 +11,7 @@
 #include "platform/core/Stream.h"
 #include "platform/core/TextCodec.h"
 #include "tools/fixtures/BoardFrameWriter.h"
+#include "tools/fixtures/ListeningLessonWriter.h"
 #include "tools/fixtures/MediaWriter.h"
 #include "tools/fixtures/PackageWriter.h"
 #include "tools/fixtures/RecordFileWriter.h"
@@ -395,6 +396,34 @@ void courseListSeeds(const std::filesystem::path& dir)
 
 }  // namespace
 
+// A whole lesson file behind a 0, or behind a 1 the parts that the target puts together itself.
+void listeningFileSeeds(const std::filesystem::path& dir)
+{
+    const auto whole = [](const fixtures::ListeningLessonSpec& spec) {
+        std::vector<std::uint8_t> bytes{0};
+        const std::vector<std::uint8_t> file = fixtures::listeningLessonBytes(spec);
+        bytes.insert(bytes.end(), file.begin(), file.end());
+        return bytes;
+    };
+    const fixtures::ListeningLessonSpec game = fixtures::gameLesson({.intervalMs = 300});
+    writeSeed(dir, "game", whole(game));
+    fixtures::ListeningLessonSpec late = fixtures::gameLesson({.moves = {"B[QD]", "W[DD]"}});
+    late.events = fixtures::timedEventListBytes({.events = {{1, 61050, 0}, {2, 62000, 117}, {3, 61000, 234}}});
+    writeSeed(dir, "late-events", whole(late));
+    fixtures::ListeningLessonSpec cut = game;
+    cut.truncateTo = 1500;
+    writeSeed(dir, "cut", whole(cut));
+
+    std::vector<std::uint8_t> parts{1};
+    for (const std::vector<std::uint8_t>* part : {&game.record, &game.events}) {
+        parts.push_back(static_cast<std::uint8_t>(part->size()));
+        parts.push_back(static_cast<std::uint8_t>(part->size() >> 8));
+        parts.insert(parts.end(), part->begin(), part->end());
+    }
+    parts.insert(parts.end(), game.frames.begin(), game.frames.end());
+    writeSeed(dir, "parts", parts);
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -416,6 +445,7 @@ int main(int argc, char** argv)
     payloadSeeds(out / "fuzz_extract_payload");
     userSettingsSeeds(out / "fuzz_user_settings");
     timedEventSeeds(out / "fuzz_timed_events");
+    listeningFileSeeds(out / "fuzz_listening_file");
     httpRequestSeeds(out / "fuzz_http_request");
     skinAndPreferenceSeeds(out / "fuzz_skin_and_preferences");
     sourceNameSeeds(out / "fuzz_source_names");

@@ -6,6 +6,9 @@
 
 #include <string>
 
+#include <QPointer>
+
+#include "boardview/TvgWQBoard.h"
 #include "platform/gui/StyledControls.h"
 
 namespace client {
@@ -31,3 +34,13 @@ void placeMoveCursor(Board& board, platform::gui::StyledButton& cursor)
 }
 
 }  // namespace client
+
+namespace client::study {
+
+// Makes the markers of a play-variant board the first time and hands them to the board every time: the
+// move cursor ("movecursor") two pixels square until the board places it, shown when cursorVisible; the
+// last-move marker ("activeindicator") hidden.
+void attachBoardMarkers(boardview::forplay::TvgWQBoard& board, QPointer<platform::gui::StyledButton>& cursor,
+                        QPointer<platform::gui::StyledButton>& lastMove, bool cursorVisible);
+
+}  // namespace client::study

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "client/study/LittleEndian.h"
 #include "records/BasicClass.h"
 
 namespace client::study {
@@ -13,15 +14,6 @@ namespace {
 constexpr std::int64_t kNearWindow = 10;
 // Events decoded per read while loading.
 constexpr std::size_t kEventsPerRead = 4096;
-
-template <typename T>
-T littleEndian(const std::uint8_t* bytes)
-{
-    std::uint64_t value = 0;
-    for (std::size_t i = 0; i < sizeof(T); ++i)
-        value |= std::uint64_t{bytes[i]} << (8 * i);
-    return static_cast<T>(value);
-}
 
 }  // namespace
 

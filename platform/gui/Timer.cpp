@@ -13,6 +13,9 @@ public:
     QtTimer(int milliseconds, const char* operation) : operation_(operation)
     {
         timer_.setInterval(milliseconds);
+        // Clocks that count ticks (the listening lesson's) would drift with a coarse timer, which may
+        // stretch each interval by 5%.
+        timer_.setTimerType(Qt::PreciseTimer);
         QObject::connect(&timer_, &QTimer::timeout, [this] {
             if (!onTimer)
                 return;

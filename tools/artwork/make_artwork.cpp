@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -460,10 +461,9 @@ struct PaperLook {
     double slope;  // how much darker the bottom is
 };
 
-// A background of design size: paper, a darker frame around the board area and a soft panel behind the
-// buttons (both rectangles in design units).
-QImage framedPaper(int width, int height, QSizeF design, const QRectF& boardArea, const QRectF& panelArea,
-                   const PaperLook& look)
+// Rice paper alone: faint fibres and clouds, shading towards the shade colour as darker(u, v) grows (u
+// and v the place across and down, from 0 to 1).
+QImage ricePaper(int width, int height, const PaperLook& look, const std::function<double(double, double)>& darker)
 {
     QImage image(width, height, QImage::Format_RGB32);
     const TileNoise fibre(24, 96, look.fibreSeed);
@@ -473,10 +473,19 @@ QImage framedPaper(int width, int height, QSizeF design, const QRectF& boardArea
         const double v = static_cast<double>(y) / height;
         for (int x = 0; x < width; ++x) {
             const double u = static_cast<double>(x) / width;
-            const double t = 0.35 * cloud.at(u, v) + 0.25 * fibre.at(u, v) + look.slope * v;
+            const double t = 0.35 * cloud.at(u, v) + 0.25 * fibre.at(u, v) + darker(u, v);
             line[x] = mix(look.paper, look.shade, t).rgb();
         }
     }
+    return image;
+}
+
+// A background of design size: paper, a darker frame around the board area and a soft panel behind the
+// buttons (both rectangles in design units).
+QImage framedPaper(int width, int height, QSizeF design, const QRectF& boardArea, const QRectF& panelArea,
+                   const PaperLook& look)
+{
+    QImage image = ricePaper(width, height, look, [&look](double, double v) { return look.slope * v; });
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
     const double a = width / design.width();
@@ -637,6 +646,39 @@ QImage practiceBackground(int width, int height)
     return image;
 }
 
+// The listening lesson's background (design 1000 x 750): the study board's paper, a shaded bed for
+// the board in the centred square, and faint sound waves rising from the margins on either side.
+QImage listeningBackground(int width, int height)
+{
+    QImage image = ricePaper(width, height, {31, 37, QColor(244, 234, 212), QColor(222, 204, 172), 0},
+                             [](double u, double) { return 0.2 * std::abs(u - 0.5); });
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    const double a = width / 1000.0;
+    const double b = height / 750.0;
+    // The board's bed: the centred 750 x 750 square.
+    const QRectF board(125 * a, 0, 750 * a, 750 * b);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(90, 60, 30, 36));
+    p.drawRoundedRect(board.adjusted(4 * a, 6 * b, -4 * a, -4 * b), 16 * a, 16 * a);
+    // Sound waves in the margins: arcs widening away from the board, fading as they go.
+    for (const int side : {-1, 1}) {
+        const QPointF centre(side < 0 ? 118 * a : 882 * a, 375 * b);
+        for (int k = 0; k < 5; ++k) {
+            const double r = (22 + 18 * k) * a;
+            QPen pen(QColor(150, 104, 52, 120 - 20 * k));
+            pen.setWidthF((4 - 0.5 * k) * a);
+            pen.setCapStyle(Qt::RoundCap);
+            p.setPen(pen);
+            p.setBrush(Qt::NoBrush);
+            const QRectF arc(centre.x() - r, centre.y() - r, 2 * r, 2 * r);
+            // Qt angles in 1/16 degree, counter-clockwise from three o'clock.
+            p.drawArc(arc, (side < 0 ? 140 : -40) * 16, 80 * 16);
+        }
+    }
+    return image;
+}
+
 bool save(const QImage& image, const std::filesystem::path& path)
 {
     std::filesystem::create_directories(path.parent_path());
@@ -708,5 +750,6 @@ int main(int argc, char** argv)
     ok = save(handTray(748, 326), practice / "hand_board.png") && ok;
     ok = save(practiceBackground(1650, 1226), practice / "background.png") && ok;
     ok = save(studyBackground(1800, 1400), out / "study" / "background.png") && ok;
+    ok = save(listeningBackground(2000, 1500), out / "listening" / "background.png") && ok;
     return ok ? 0 : 1;
 }

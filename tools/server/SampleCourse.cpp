@@ -11,7 +11,7 @@
 #include "platform/core/Stream.h"
 #include "platform/core/TextCodec.h"
 #include "platform/core/Zlib.h"
-#include "tools/fixtures/BoardFrameWriter.h"
+#include "tools/fixtures/ListeningLessonWriter.h"
 #include "tools/fixtures/PackageWriter.h"
 #include "tools/fixtures/RecordFileWriter.h"
 #include "tools/server/SamplePictures.h"
@@ -189,41 +189,12 @@ std::optional<std::string> mediaFile(const std::string& folder, const std::strin
 
 // A listening lesson: the record, the event list, the board frames and the audio block.
 std::string listeningLesson(const std::string& audio) {
-    static const char* moves[] = {"B[QD]", "W[DP]", "B[PQ]", "W[DD]", "B[FQ]", "W[DN]"};
-    static const int points[][2] = {{17, 4}, {4, 16}, {16, 17}, {4, 4}, {6, 17}, {4, 14}};
-    fixtures::RecordTextSpec text;
-    text.matchName = "听讲示例";
-    text.steps.clear();
-    for (const char* move : moves) text.steps += std::string(move) + ";";
-    text.steps += "\r\n";
-    std::string record = asString(fixtures::recordFile({.magic = 3000, .text = fixtures::recordText(text)}));
-
-    std::string frames;
-    std::string events;
-    const int count = static_cast<int>(std::size(moves)) + 1;
-    appendLe(events, static_cast<std::uint32_t>(count), 4);
-    appendLe(events, 100, 4);  // tolerance in milliseconds
-    fixtures::FrameSpec frame;
-    for (int k = 0; k < count; ++k) {
-        if (k > 0) {
-            frame.stones.push_back({points[k - 1][0], points[k - 1][1], k % 2 == 1 ? 1 : 2});
-            frame.column = static_cast<std::uint8_t>(points[k - 1][0]);
-            frame.row = static_cast<std::uint8_t>(points[k - 1][1]);
-        }
-        frame.timeStamp = static_cast<std::uint32_t>(k * 2000);
-        appendLe(events, static_cast<std::uint32_t>(k + 1), 4);
-        appendLe(events, static_cast<std::uint32_t>(k * 2000), 4);
-        appendLe(events, frames.size(), 8);
-        frames += asString(fixtures::frameBytes(frame));
-    }
-    std::string lesson;
-    appendLe(lesson, 201408, 4);
-    lesson.append(1024, '\0');
-    for (const std::string& block : {deflate(record), deflate(events), deflate(frames), audio}) {
-        appendLe(lesson, block.size(), 8);
-        lesson += block;
-    }
-    return lesson;
+    return asString(fixtures::listeningLessonBytes(fixtures::gameLesson({
+        .moves = {"B[QD]", "W[DP]", "B[PQ]", "W[DD]", "B[FQ]", "W[DN]"},
+        .intervalMs = 2000,
+        .matchName = "听讲示例",
+        .audio = {audio.begin(), audio.end()},
+    })));
 }
 
 // A video lesson in two ".dat" parts: the first begins with E0 07 (compressed), the joined rest is one
