@@ -9,8 +9,8 @@
 #include <utility>
 
 #include "client/shell/DesignLayout.h"
-#include "client/shell/HoverImage.h"
 #include "client/study/BoardMarkers.h"
+#include "client/shell/HoverImage.h"
 #include "platform/gui/ErrorReport.h"
 
 namespace client {
@@ -176,12 +176,19 @@ void TyanjiuFrame::prepare()
     xBoard->OnSendOut = [this](std::string& Msg) { OnBoardMessage(Msg); };
     xBoard->SetBoardType(records::TAliasBoardType::taBTLocal);
 
+    if (!Indicator)
+        Indicator = makeMarkerButton(xBoard, "movecursor", true);
+    placeMoveCursor(*xBoard, *Indicator);
+
     if (!selfPu)
         selfPu = std::make_unique<records::forplay::TAliasQipu>();
     selfPu->ClearAll();
     xBoard->pu = selfPu.get();
 
-    study::attachBoardMarkers(*xBoard, Indicator, ActiveIndicator, true);
+    if (!ActiveIndicator)
+        ActiveIndicator = makeMarkerButton(xBoard, "activeindicator", true);
+    xBoard->SetActiveIndicator(ActiveIndicator, 9, 9);
+    xBoard->ShowIndicator(false);
 }
 
 void TyanjiuFrame::SetBoardsize(int inSize)
