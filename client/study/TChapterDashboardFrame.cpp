@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <functional>
+#include <stdexcept>
 #include <tuple>
 #include <utility>
 
@@ -21,6 +22,9 @@
 #include "client/study/DashboardLayout.h"
 #include "client/study/TPlayVideoFrame.h"
 #include "client/study/TcustomProgressBar.h"
+// TlylFrame.h hands out its confirm panel inline, so the panel's class must be complete.
+#include "client/shell/TTipFrame.h"
+#include "client/study/TlylFrame.h"
 #include "client/study/TtytFrame.h"
 #include "platform/gui/ErrorReport.h"
 
@@ -75,10 +79,6 @@ QLabel* disabledTwin(QWidget* parent, const char* name, const QString& file)
     return label;
 }
 
-}  // namespace
-
-namespace {
-
 // A screen the dashboard drives; calls are dropped once the screen has gone.
 template <typename Frame>
 class ScreenLink {
@@ -90,14 +90,13 @@ protected:
         if (frame_)
             call(*frame_);
     }
+    Frame* frame() const { return frame_.data(); }
 
 private:
     QPointer<Frame> frame_;
 };
 
-}  // namespace
-
-class TChapterDashboardFrame::VideoScreen final : public DashboardVideo, ScreenLink<TPlayVideoFrame> {
+class VideoScreen final : public DashboardVideo, ScreenLink<TPlayVideoFrame> {
 public:
     explicit VideoScreen(TPlayVideoFrame& frame) : ScreenLink(frame) {}
     void StartPlayVideo(std::shared_ptr<const platform::MemoryStream> stream, const std::string& postFix) override
@@ -115,7 +114,7 @@ public:
     void Back() override { with([](TPlayVideoFrame& f) { f.Back(); }); }
 };
 
-class TChapterDashboardFrame::ListeningScreen final : public DashboardListening, ScreenLink<client::TtytFrame> {
+class ListeningScreen final : public DashboardListening, ScreenLink<client::TtytFrame> {
 public:
     explicit ListeningScreen(client::TtytFrame& frame) : ScreenLink(frame) {}
     void prepare() override { with([](client::TtytFrame& f) { f.prepare(); }); }
@@ -130,16 +129,38 @@ public:
     void Back() override { with([](client::TtytFrame& f) { f.Back(); }); }
 };
 
-namespace {
-
-// Stands in for a practice screen when none can be made: the practice layer opens empty and its back
-// action is the only way out.
-class NoPractice final : public DashboardPractice {
+// The practice as the dashboard drives it; the screen goes with this object.
+class PracticeScreen final : public DashboardPractice, ScreenLink<client::TlylFrame> {
 public:
-    void SetClassTitle(const std::string&) override {}
-    void prepare() override {}
-    void LoadLocalExercise(const TSingleChapterItem&) override {}
+    explicit PracticeScreen(client::TlylFrame& frame) : ScreenLink(frame) {}
+    ~PracticeScreen() override
+    {
+        if (auto* screen = frame()) {
+            screen->OnSendOut = nullptr;
+            delete screen;
+        }
+    }
+    PracticeScreen(const PracticeScreen&) = delete;
+    PracticeScreen& operator=(const PracticeScreen&) = delete;
+
+    void SetClassTitle(const std::string& title) override
+    {
+        with([&](client::TlylFrame& f) { f.SetClassTitle(title); });
+    }
+    void prepare() override { with([](client::TlylFrame& f) { f.prepare(); }); }
+    void LoadLocalExercise(const TSingleChapterItem& chapter) override
+    {
+        with([&](client::TlylFrame& f) { f.LoadLocalExercise(chapter); });
+    }
 };
+
+std::unique_ptr<DashboardPractice> makePracticeScreen(QWidget* layer, records::TSendOut onMessage)
+{
+    auto* frame = new client::TlylFrame(layer);
+    new client::ClientAlign(frame);
+    frame->OnSendOut = std::move(onMessage);
+    return std::make_unique<PracticeScreen>(*frame);
+}
 
 }  // namespace
 
@@ -348,10 +369,10 @@ DashboardPractice& TChapterDashboardFrame::makePractice()
         records::TSendOut onMessage = [this](std::string& msg) {
             platform::gui::runGuarded("OnPracticeMessage", [&] { logic_->OnPracticeMessage(msg); });
         };
-        if (auto make = MakePractice)
-            practiceScreen_ = make(lyt_lyl, onMessage);
+        auto make = MakePractice ? MakePractice : PracticeMaker(makePracticeScreen);
+        practiceScreen_ = make(lyt_lyl, onMessage);
         if (!practiceScreen_)
-            practiceScreen_ = std::make_unique<NoPractice>();
+            throw std::logic_error("no practice screen was made");
     }
     return *practiceScreen_;
 }
@@ -465,14 +486,6 @@ void TChapterDashboardFrame::layoutFrame()
         disabled->setGeometry(client::pixelRect(place));
     }
     img_back->setGeometry(client::pixelRect(layout.back));
-}
-
-std::unique_ptr<TChapterDashboardFrame> MakeChapterDashboard(QWidget* layer)
-{
-    auto frame = std::make_unique<TChapterDashboardFrame>(layer);
-    if (layer)
-        frame->setGeometry(layer->rect());
-    return frame;
 }
 
 }  // namespace client::study

@@ -1,6 +1,7 @@
 #pragma once
-// The chapter dashboard: the study hub of one chapter. The chapter list makes one, gives it each chapter
-// with SetChapterContent (or ShowChapter) and hides it on "close". From the buttons screen the student
+// The chapter dashboard: the study hub of one chapter. The chapter list makes one (through
+// MakeChapterDashboard, ChapterListDashboard.h), gives it each chapter with SetChapterContent (or
+// ShowChapter) and hides it on "close". From the buttons screen the student
 // plays the lesson (the video lesson or the listening lesson, on the play screen with the control panel
 // at the right) or opens the practice. The screens and the panel's seek bar are made on first use and
 // reused for every chapter. What happens lives in ChapterDashboard; this frame draws it and forwards
@@ -48,7 +49,8 @@ public:
 
     // "close": the student left the dashboard.
     records::TSendOut OnSendOut;
-    // How the practice screen is made (set by whoever links the practice in).
+    // How the practice screen is made: the practice frame (TlylFrame) unless replaced. The screen goes
+    // with the object made.
     PracticeMaker MakePractice;
 
     ChapterDashboard& dashboard() { return *logic_; }
@@ -92,9 +94,6 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    class VideoScreen;
-    class ListeningScreen;
-
     DashboardVideo& makeVideo();
     DashboardListening& makeListening();
     DashboardPractice& makePractice();
@@ -112,8 +111,5 @@ private:
     QPointer<client::TtytFrame> tytFrame;
     QPointer<TcustomProgressBar> Controlbar;
 };
-
-// A dashboard inside layer, filling it: what the main window hands the chapter list.
-std::unique_ptr<TChapterDashboardFrame> MakeChapterDashboard(QWidget* layer);
 
 }  // namespace client::study

@@ -20,10 +20,14 @@
 #include "client/services/LocalSourceFile.h"
 #include "client/services/TBitmapManager.h"
 #include "client/shell/HoverImage.h"
+#include "client/study/ChapterListDashboard.h"
 #include "client/study/DashboardLayout.h"
 #include "client/study/ListeningPlayback.h"
 #include "client/study/TPlayVideoFrame.h"
 #include "client/study/TcustomProgressBar.h"
+// TlylFrame.h hands out its confirm panel inline, so the panel's class must be complete.
+#include "client/shell/TTipFrame.h"
+#include "client/study/TlylFrame.h"
 #include "client/study/TtytFrame.h"
 #include "platform/core/ProgramFolder.h"
 #include "platform/gui/InfoBox.h"
@@ -76,14 +80,8 @@ struct DashboardScreen {
             if (!resource.bytes.empty())
                 writeFile(data + resource.name, resource.bytes);
 
-        frame = client::study::MakeChapterDashboard(&host);
+        frame = std::make_unique<TChapterDashboardFrame>(&host);
         frame->OnSendOut = [this](std::string& msg) { sent.push_back(msg); };
-        frame->MakePractice = [this](QWidget*, records::TSendOut onMessage) {
-            practiceMessage = std::move(onMessage);
-            auto standIn = std::make_unique<PracticeStandIn>();
-            practice = standIn.get();
-            return standIn;
-        };
         host.resize(831, 601);
         frame->resize(831, 601);
         host.show();
@@ -116,9 +114,21 @@ struct DashboardScreen {
                 source.Version = sample.sources[i].version;
                 item.SetChapterSource(static_cast<std::int32_t>(i), source);
             }
+            item.ExerciseSrcName = client::ExerciseSourceOf(item);
             return item;
         }
         throw std::logic_error("no sample chapter " + std::to_string(id));
+    }
+
+    // The practice replaced by a stand-in that records what it is asked.
+    void standInPractice()
+    {
+        frame->MakePractice = [this](QWidget*, records::TSendOut onMessage) {
+            practiceMessage = std::move(onMessage);
+            auto standIn = std::make_unique<PracticeStandIn>();
+            practice = standIn.get();
+            return standIn;
+        };
     }
 
     bool onScreen(QWidget* widget) const { return widget->isVisibleTo(&host); }
@@ -226,6 +236,7 @@ TEST(TChapterDashboardFrame, PlaysAListeningLessonWithThePanelAndItsSeekBar)
 TEST(TChapterDashboardFrame, OpensThePracticeAndClosesItWithTheBackAction)
 {
     DashboardScreen s;
+    s.standInPractice();
     s.frame->ShowChapter(s.chapter(203));
     s.frame->Button1Click();
     EXPECT_TRUE(s.onScreen(s.frame->mainLayout));
@@ -245,6 +256,43 @@ TEST(TChapterDashboardFrame, OpensThePracticeAndClosesItWithTheBackAction)
     s.frame->BackPress();
     EXPECT_EQ(s.sent, std::vector<std::string>{"close"});
     EXPECT_FALSE(s.onScreen(s.frame->lyt_lyl));
+}
+
+TEST(TChapterDashboardFrame, OpensTheChaptersExercisesOnThePracticeScreen)
+{
+    DashboardScreen s;
+    s.frame->ShowChapter(s.chapter(203));
+    QTest::mouseClick(s.frame->Button2, Qt::LeftButton);
+    auto* practice = s.frame->lyt_lyl->findChild<client::TlylFrame*>();
+    ASSERT_NE(practice, nullptr);
+    EXPECT_TRUE(s.onScreen(practice));
+    EXPECT_TRUE(practice->exerciseOpen());
+    EXPECT_EQ(practice->problems().size(), 4u);
+
+    // Leaving the practice by its own back button closes the dashboard.
+    practice->Image6Click();
+    EXPECT_EQ(s.sent, std::vector<std::string>{"close"});
+    EXPECT_FALSE(s.onScreen(s.frame->lyt_lyl));
+}
+
+TEST(TChapterDashboardFrame, TheChapterListReachesItThroughItsFactory)
+{
+    DashboardScreen s;
+    QWidget layer(&s.host);
+    layer.resize(700, 500);
+    auto dashboard = client::study::MakeChapterDashboard(&layer);
+    std::vector<std::string> heard;
+    dashboard->OnSendOut = [&](std::string& msg) { heard.push_back(msg); };
+    ASSERT_NE(dashboard->widget(), nullptr);
+    EXPECT_EQ(dashboard->widget()->parentWidget(), &layer);
+    EXPECT_EQ(dashboard->widget()->size(), QSize(700, 500));
+
+    dashboard->SetChapterContent(TPlayTypeEnum::tpNone, s.chapter(204));
+    dashboard->Button1Click();
+    auto* frame = static_cast<TChapterDashboardFrame*>(dashboard->widget());
+    EXPECT_TRUE(frame->dashboard().shown(DashboardLayer::mainLayout));
+    QTest::mouseClick(frame->Button3, Qt::LeftButton);
+    EXPECT_EQ(heard, std::vector<std::string>{"close"});
 }
 
 TEST(TChapterDashboardFrame, TakesThePanelPictureFromTheSeriesSkin)
