@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <exception>
+#include <stdexcept>
 #include <limits>
 #include <optional>
 
@@ -83,6 +84,7 @@ void ChapterDashboard::SetChapterContent(TPlayTypeEnum playType, const TSingleCh
         }
         quiet_ = false;
     }
+    ++videoGeneration_;
     FPlayType = playType;
     auto copy = std::make_unique<TSingleChapterItem>();
     chapter.AssignTo(*copy);
@@ -135,9 +137,41 @@ void ChapterDashboard::playVideo()
     const std::string folder = sourceFolder();
     // The movie playing now keeps its own share of the bytes; the dashboard lets go of them.
     FVideoPlayStream.reset();
-    std::shared_ptr<const platform::MemoryStream> movie;
+    auto chapter = std::make_shared<TSingleChapterItem>();
+    FCurrentChapterItem->AssignTo(*chapter);
+    VideoWork work = [chapter, folder, maxBytes = maxVideoBytes](const std::atomic<bool>& stop) {
+        PreparedVideo prepared;
+        try {
+            ChapterVideo video = JoinChapterVideo(*chapter, folder, maxBytes, &stop);
+            prepared.movieFiles = video.movieFiles;
+            if (!video.movieFiles && video.parts->size() > 0)
+                prepared.movie = video.parts->finish(maxBytes);
+        } catch (const VideoJoinStopped&) {
+            prepared = {};
+        } catch (const std::exception& error) {
+            prepared = {};
+            prepared.error = error.what();
+        }
+        return prepared;
+    };
+    const unsigned generation = ++videoGeneration_;
+    auto done = [this, generation, folder](PreparedVideo prepared) {
+        if (generation == videoGeneration_)
+            playPreparedVideo(prepared, folder);
+    };
+    if (auto run = RunVideoWork) {
+        run(std::move(work), std::move(done));
+    } else {
+        std::atomic<bool> never{false};
+        done(work(never));
+    }
+}
+
+void ChapterDashboard::playPreparedVideo(const PreparedVideo& video, const std::string& folder)
+{
     try {
-        ChapterVideo video = JoinChapterVideo(*FCurrentChapterItem, folder, maxVideoBytes);
+        if (!video.error.empty())
+            throw std::runtime_error(video.error);
         if (video.movieFiles) {
             std::vector<std::string> names;
             names.reserve(static_cast<std::size_t>(FCurrentChapterItem->SourceCount()));
@@ -147,16 +181,13 @@ void ChapterDashboard::playVideo()
             video_->StartPlayVideo(names, folder);
             return;
         }
-        if (video.parts->size() == 0) {
+        if (!video.movie) {
             log(this, "no video parts");
             return;
         }
-        const bool compressed = video.parts->compressed();
-        movie = video.parts->finish(maxVideoBytes);
-        log(this, "joined video of " + std::to_string(movie->size()) + " bytes" +
-                      (compressed ? ", inflated" : ""));
-        FVideoPlayStream = movie;
-        video_->StartPlayVideo(movie, ".mov");
+        log(this, "joined video of " + std::to_string(video.movie->size()) + " bytes");
+        FVideoPlayStream = video.movie;
+        video_->StartPlayVideo(video.movie, ".mov");
     } catch (const std::exception& error) {
         log(this, std::string("video not played: ") + error.what());
         FVideoPlayStream.reset();
@@ -249,6 +280,7 @@ void ChapterDashboard::img_backWardClick()
 
 void ChapterDashboard::img_backClick()
 {
+    ++videoGeneration_;
     hide(DashboardLayer::mainLayout);
     txt_time.clear();
     changed();
@@ -280,6 +312,7 @@ void ChapterDashboard::OnVideoMessage(std::string& Msg)
         return;
     const auto& [word, argument] = message;
     if (word == "close") {
+        ++videoGeneration_;
         hide(DashboardLayer::lyt_playVideo);
         hide(DashboardLayer::lyt_normalPlayVideo);
         videoFullScreen_ = false;

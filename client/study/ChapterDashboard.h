@@ -6,6 +6,7 @@
 // TChapterDashboardFrame draws what the state says.
 
 #include <array>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -69,8 +70,19 @@ enum class DashboardLayer {
 };
 inline constexpr std::size_t kDashboardLayerCount = 5;
 
+// A chapter's video made ready to play.
+struct PreparedVideo {
+    bool movieFiles = false;  // the chapter plays its ".mov" files
+    std::shared_ptr<const platform::MemoryStream> movie;  // the joined movie; none: nothing to play
+    std::string error;  // why preparing failed; empty when it did not
+};
+
 class ChapterDashboard {
 public:
+    // Reads and joins a video; runs on any thread and stops early when its flag turns true.
+    using VideoWork = std::function<PreparedVideo(const std::atomic<bool>& stop)>;
+    using VideoWorkRunner = std::function<void(VideoWork work, std::function<void(PreparedVideo)> done)>;
+
     // Each makes its screen the first time the dashboard needs it; the screen lives as long as the
     // maker's owner and is reused for every chapter.
     struct Screens {
@@ -91,6 +103,10 @@ public:
     std::function<std::string()> SourceFolder;
     // Most bytes a joined video may hold, before and after inflating.
     std::size_t maxVideoBytes;
+    // Runs the work that prepares a video and hands its result to done on the main thread: at once
+    // unless replaced (the frame runs it on a worker, so a long movie never holds up the screen). A
+    // result that arrives after the student moved on is dropped.
+    VideoWorkRunner RunVideoWork;
 
     // Takes the chapter: a copy is kept, the titles set and every layer hidden (the buttons show).
     void SetChapterContent(TPlayTypeEnum playType, const TSingleChapterItem& chapter);
@@ -157,6 +173,7 @@ private:
     // "duration N" and "pos N" of either lesson; false for other words.
     bool lessonProgress(const DashboardMessage& message);
     void playVideo();
+    void playPreparedVideo(const PreparedVideo& video, const std::string& folder);
     void playSound();
     void sendUp(const std::string& text);
     std::string sourceFolder() const;
@@ -180,6 +197,8 @@ private:
     int controlbarMax_ = 60;
     int controlbarValue_ = 0;
     bool videoFullScreen_ = false;
+    // Counts the videos asked for; a prepared video that is not the latest is dropped.
+    unsigned videoGeneration_ = 0;
     // Messages up are held back while the dashboard closes a lesson itself.
     bool quiet_ = false;
 };

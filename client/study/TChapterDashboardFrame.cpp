@@ -173,6 +173,9 @@ TChapterDashboardFrame::TChapterDashboardFrame(QWidget* parent) : QWidget(parent
         [this]() -> DashboardPractice& { return makePractice(); },
     });
     logic_->OnStateChanged = [this] { applyState(); };
+    logic_->RunVideoWork = [this](ChapterDashboard::VideoWork work, std::function<void(PreparedVideo)> done) {
+        runVideoWork(std::move(work), std::move(done));
+    };
     logic_->OnError = [](const std::string& text) { ShowInfoBox(text, "平台提示"); };
     logic_->OnSendOut = [this](std::string& msg) {
         if (auto send = OnSendOut)
@@ -261,6 +264,9 @@ TChapterDashboardFrame::TChapterDashboardFrame(QWidget* parent) : QWidget(parent
 
 TChapterDashboardFrame::~TChapterDashboardFrame()
 {
+    guard_.revoke();
+    if (videoWorker_)
+        videoWorker_->requestStop();
     // The screens go before the dashboard's state, and tell it nothing on their way out.
     if (FPlayVideoFrame) {
         FPlayVideoFrame->OnSendOut = nullptr;
@@ -332,6 +338,20 @@ void TChapterDashboardFrame::LoadRightBoardSkin(const std::string& seriesId)
             logger->d("ChapterDashboardF", this, std::string("no skin for series ") + seriesId + ": " + error.what());
     }
     Rectangle18->setPixmap(QPixmap::fromImage(panel));
+}
+
+void TChapterDashboardFrame::runVideoWork(ChapterDashboard::VideoWork work, std::function<void(PreparedVideo)> done)
+{
+    if (videoWorker_)
+        videoWorker_->requestStop();
+    videoWorker_ = platform::WorkerHost::instance().start(
+        "dashboard-video", [work = std::move(work), done = std::move(done),
+                            target = guard_.target()](platform::WorkerControl& control) {
+            auto prepared = std::make_shared<PreparedVideo>(work(control.stopFlag()));
+            if (control.stopRequested())
+                return;
+            platform::gui::postToMainThread(target, "PrepareVideo", [done, prepared] { done(std::move(*prepared)); });
+        });
 }
 
 DashboardVideo& TChapterDashboardFrame::makeVideo()

@@ -16,6 +16,8 @@
 
 #include "client/services/BaseDataStructure.h"
 #include "client/study/ChapterDashboard.h"
+#include "platform/core/WorkerHost.h"
+#include "platform/gui/MainThread.h"
 #include "records/BasicClass.h"
 
 class QLabel;
@@ -103,6 +105,8 @@ private:
     void layoutFrame();
     QWidget* layerWidget(DashboardLayer layer) const;
 
+    void runVideoWork(ChapterDashboard::VideoWork work, std::function<void(PreparedVideo)> done);
+
     std::unique_ptr<ChapterDashboard> logic_;
     std::unique_ptr<DashboardVideo> videoScreen_;
     std::unique_ptr<DashboardListening> listeningScreen_;
@@ -110,6 +114,10 @@ private:
     QPointer<TPlayVideoFrame> FPlayVideoFrame;
     QPointer<client::TtytFrame> tytFrame;
     QPointer<TcustomProgressBar> Controlbar;
+    // The worker preparing a video, asked to stop when another is started or the frame goes.
+    std::shared_ptr<platform::WorkerControl> videoWorker_;
+    // Last, so that it goes first: a prepared video posted after that is dropped.
+    platform::gui::ReceiverGuard guard_;
 };
 
 }  // namespace client::study

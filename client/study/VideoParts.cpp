@@ -56,7 +56,7 @@ void VideoPartJoiner::addPart(std::span<const std::uint8_t> part)
     joined_->storage().append(part.data(), part.size());
 }
 
-void VideoPartJoiner::addPartFile(const std::string& path)
+void VideoPartJoiner::addPartFile(const std::string& path, const std::atomic<bool>* stop)
 {
     platform::FileStream file(path, platform::FileStream::Mode::Read);
     const std::int64_t fileSize = file.size();
@@ -86,6 +86,10 @@ void VideoPartJoiner::addPartFile(const std::string& path)
             }
             break;
         }
+        if (stop && stop->load(std::memory_order_relaxed)) {
+            storage.resizeUninitialized(start);
+            throw VideoJoinStopped();
+        }
         const std::size_t slice = std::min(kReadSlice, room);
         const std::size_t at = storage.size();
         reserveFor(slice);
@@ -113,7 +117,8 @@ std::shared_ptr<platform::MemoryStream> VideoPartJoiner::finish(std::size_t maxI
     return movie;
 }
 
-ChapterVideo JoinChapterVideo(const TSingleChapterItem& chapter, const std::string& folder, std::size_t maxBytes)
+ChapterVideo JoinChapterVideo(const TSingleChapterItem& chapter, const std::string& folder, std::size_t maxBytes,
+                              const std::atomic<bool>* stop)
 {
     ChapterVideo video;
     video.parts = std::make_unique<VideoPartJoiner>(maxBytes);
@@ -133,7 +138,7 @@ ChapterVideo JoinChapterVideo(const TSingleChapterItem& chapter, const std::stri
         std::error_code error;
         if (!std::filesystem::is_regular_file(path, error))
             continue;
-        video.parts->addPartFile(path);
+        video.parts->addPartFile(path, stop);
     }
     return video;
 }

@@ -4,6 +4,7 @@
 // whole is one zlib stream to inflate. A chapter may instead carry ".mov" sources, which play from
 // their files. Joining and inflating are capped, so a damaged or hostile chapter costs bounded memory.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -27,6 +28,12 @@ inline constexpr std::size_t kMaxJoinedVideo = std::size_t{1} << 30;
 // when there is none.
 std::string_view SourceExtension(std::string_view sourceName);
 
+// Thrown when a stop was asked for while the parts were read.
+class VideoJoinStopped : public std::runtime_error {
+public:
+    VideoJoinStopped() : std::runtime_error("joining the video parts was stopped") {}
+};
+
 // Thrown when the parts hold more than the joiner's cap.
 class VideoTooLarge : public std::length_error {
 public:
@@ -43,8 +50,9 @@ public:
     // the joined bytes would pass the cap.
     void addPart(std::span<const std::uint8_t> part);
     // Appends the file at path as a part, reading no more than the cap leaves room for (a file that
-    // grows while it is read is cut there). Throws StreamError when it cannot be read.
-    void addPartFile(const std::string& path);
+    // grows while it is read is cut there). Throws StreamError when it cannot be read, VideoJoinStopped
+    // (with nothing of the part kept) when stop turns true.
+    void addPartFile(const std::string& path, const std::atomic<bool>* stop = nullptr);
 
     bool compressed() const { return compressed_; }
     std::size_t size() const { return joined_->storage().size(); }
@@ -71,8 +79,9 @@ struct ChapterVideo {
 
 // Walks the chapter's sources in order, comparing extensions exactly: ".mov" ends the walk, ".dat"
 // parts are read from folder + their local file name (a missing file is skipped), anything else is
-// skipped. Throws StreamError for a part that is there but cannot be read, VideoTooLarge past the cap.
+// skipped. Throws StreamError for a part that is there but cannot be read, VideoTooLarge past the cap,
+// VideoJoinStopped when stop turns true. Any thread.
 ChapterVideo JoinChapterVideo(const TSingleChapterItem& chapter, const std::string& folder,
-                              std::size_t maxBytes = kMaxJoinedVideo);
+                              std::size_t maxBytes = kMaxJoinedVideo, const std::atomic<bool>* stop = nullptr);
 
 }  // namespace client::study

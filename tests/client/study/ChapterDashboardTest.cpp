@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -193,6 +195,31 @@ TEST(ChapterDashboard, AVideoPastTheCapIsReportedAndStaysOnThePlayScreen)
     EXPECT_EQ(d.log, Log{"box 视频播放出错，请检查视频格式是否正确"});
     EXPECT_TRUE(d.dashboard.shown(DashboardLayer::mainLayout));
     EXPECT_FALSE(d.dashboard.videoStream());
+}
+
+TEST(ChapterDashboard, AVideoPreparedAfterTheStudentMovedOnIsDropped)
+{
+    Dashboard d;
+    std::vector<std::function<void()>> pending;
+    d.dashboard.RunVideoWork = [&](ChapterDashboard::VideoWork work, std::function<void(client::study::PreparedVideo)> done) {
+        pending.push_back([work, done] {
+            std::atomic<bool> stop{false};
+            done(work(stop));
+        });
+    };
+    d.open(TPlayTypeEnum::tpVideo, {{"v01.dat", "movie"}});
+    d.dashboard.Button1Click();
+    d.dashboard.img_backClick();
+    d.dashboard.Button1Click();
+    d.dashboard.SetChapterContent(TPlayTypeEnum::tpVideo, d.chapter(TPlayTypeEnum::tpVideo, {{"v01.dat", "other"}}));
+    d.dashboard.Button1Click();
+    d.log.clear();
+    ASSERT_EQ(pending.size(), 3u);
+    for (auto& run : pending)
+        run();
+    // Only the latest press plays, and with the latest chapter's movie.
+    EXPECT_EQ(d.log, Log{"video stream .mov"});
+    EXPECT_EQ(d.video.played->toString(), "other");
 }
 
 TEST(ChapterDashboard, AListeningChapterOpensEachLessonFileByItsLocalName)

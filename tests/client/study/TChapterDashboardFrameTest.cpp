@@ -158,7 +158,8 @@ TEST(TChapterDashboardFrame, PlaysAVideoJoinedFromCompressedPartsPausesSeeksAndC
     EXPECT_TRUE(s.onScreen(s.frame->mainLayout));
     EXPECT_EQ(s.frame->videoFrame()->parentWidget(), s.frame->lyt_normalPlayVideo);
     EXPECT_TRUE(s.onScreen(s.frame->videoFrame()));
-    ASSERT_TRUE(s.player().Playing());
+    // The parts are joined and inflated on a worker; the movie starts when they are ready.
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return s.player().Playing(); }, 10s));
     EXPECT_TRUE(s.boxes.empty());
     ASSERT_NE(s.frame->controlbar(), nullptr);
     EXPECT_EQ(s.frame->controlbar()->max(), static_cast<int>(std::nearbyint(s.player().Duration())));
@@ -191,7 +192,7 @@ TEST(TChapterDashboardFrame, PlaysAMovieFileGoesFullScreenAndBackClosesIt)
     DashboardScreen s;
     s.frame->ShowChapter(s.chapter(111));
     s.frame->Button1Click();
-    ASSERT_TRUE(s.player().Playing());
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return s.player().Playing(); }, 10s));
     EXPECT_FALSE(s.frame->dashboard().videoStream());
 
     std::string full = "fullscreen";

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -110,6 +111,15 @@ TEST(VideoParts, TheWalkStopsAtAMovieSourceAndSkipsOtherExtensions)
     auto video = JoinChapterVideo(item, f.folder);
     EXPECT_TRUE(video.movieFiles);
     EXPECT_EQ(text(video.parts->finish()->bytes()), "AAA");
+}
+
+TEST(VideoParts, AStopEndsTheWalk)
+{
+    const std::string a = "AAA";
+    ChapterFolder f;
+    const auto item = f.chapter({{"a01.dat", &a}});
+    const std::atomic<bool> stop{true};
+    EXPECT_THROW(JoinChapterVideo(item, f.folder, client::study::kMaxJoinedVideo, &stop), client::study::VideoJoinStopped);
 }
 
 TEST(VideoParts, DataThatDoesNotInflateGivesAnEmptyMovie)
