@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "boardview/TvgWQBoard.h"
+#include "client/shell/TTipFrame.h"
 #include "client/study/FeedbackAnimation.h"
 #include "client/study/FeedbackSound.h"
 #include "platform/core/Stream.h"
@@ -32,7 +33,6 @@ namespace client {
 
 class HoverImage;
 class TSingleChapterItem;
-class TTipFrame;
 class TyanjiuFrame;
 
 namespace practice {
