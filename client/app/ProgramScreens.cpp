@@ -1,0 +1,10 @@
+#include "client/app/ClientProgram.h"
+
+namespace client {
+
+MainWindowScreens ProgramScreens()
+{
+    return {};
+}
+
+}  // namespace client
