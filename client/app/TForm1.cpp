@@ -24,6 +24,7 @@
 #include "platform/core/MessageHook.h"
 #include "platform/core/ProgramFolder.h"
 #include "platform/gui/ErrorReport.h"
+#include "records/MoveText.h"
 
 namespace client {
 
@@ -113,17 +114,6 @@ QProgressBar* makeBar(QWidget* parent)
     bar->setValue(0);
     bar->setTextVisible(false);
     return bar;
-}
-
-std::string trimmed(const std::string& text)
-{
-    std::size_t begin = 0;
-    std::size_t end = text.size();
-    while (begin < end && static_cast<unsigned char>(text[begin]) <= 0x20)
-        ++begin;
-    while (end > begin && static_cast<unsigned char>(text[end - 1]) <= 0x20)
-        --end;
-    return text.substr(begin, end - begin);
 }
 
 // Places the parts of a 431 x 58 panel from their design places.
@@ -290,7 +280,7 @@ void TForm1::MsgFromCheckSrcVersion(const std::string& Msg)
     std::string rest = Msg;
     std::string kind;
     NextToken(rest, ' ', kind);
-    rest = trimmed(rest);
+    rest = std::string(records::trimText(rest));
     FCheckSrcVersion.reset();
     if (rest == "error") {
         AskOfflineMode();
