@@ -113,6 +113,8 @@ QProgressBar* makeBar(QWidget* parent)
     bar->setRange(0, 100);
     bar->setValue(0);
     bar->setTextVisible(false);
+    bar->setStyleSheet("QProgressBar { background: rgba(255, 255, 255, 210); border: none; border-radius: 3px; }"
+                       "QProgressBar::chunk { background: #F0A030; border-radius: 3px; }");
     return bar;
 }
 
