@@ -11,6 +11,7 @@
 #include "platform/core/Stream.h"
 #include "platform/core/TextCodec.h"
 #include "tools/fixtures/BoardFrameWriter.h"
+#include "tools/fixtures/MediaWriter.h"
 #include "tools/fixtures/PackageWriter.h"
 #include "tools/fixtures/RecordFileWriter.h"
 #include "tools/fixtures/TimedEventWriter.h"
@@ -342,6 +343,20 @@ void sourceNameSeeds(const std::filesystem::path& dir)
     writeSeed(dir, "long", std::string(200, 'n') + ".dat\0u\0" "1\0" "2"s);
 }
 
+// A selector byte (kind and seek, see the target) before each small media file.
+void mediaSeeds(const std::filesystem::path& dir)
+{
+    const auto withSelector = [](std::uint8_t selector, std::vector<std::uint8_t> bytes) {
+        bytes.insert(bytes.begin(), selector);
+        return bytes;
+    };
+    const fixtures::ToneSpec tone{0.3, 8000, 1, 440};
+    writeSeed(dir, "movie", withSelector(0x00, fixtures::writeMovie({0.5, 32, 24, 6, true, tone})));
+    writeSeed(dir, "movie-seek", withSelector(0x30, fixtures::writeMovie({0.5, 32, 24, 6, true, tone})));
+    writeSeed(dir, "vorbis", withSelector(0x01, fixtures::writeOggVorbis(tone)));
+    writeSeed(dir, "wave", withSelector(0x12, fixtures::writeWav(tone)));
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -368,5 +383,6 @@ int main(int argc, char** argv)
     httpRequestSeeds(out / "fuzz_http_request");
     skinAndPreferenceSeeds(out / "fuzz_skin_and_preferences");
     sourceNameSeeds(out / "fuzz_source_names");
+    mediaSeeds(out / "fuzz_media_open");
     return 0;
 }

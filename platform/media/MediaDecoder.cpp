@@ -1,0 +1,559 @@
+#include "platform/media/MediaDecoder.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+
+#include "platform/media/MediaStreams.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/opt.h>
+#include <libswresample/swresample.h>
+#include <libswscale/swscale.h>
+}
+
+namespace platform::media {
+
+namespace {
+
+// Containers a lesson, a listening file or a sound may come in. Everything else (playlists, image
+// sequences, concatenation lists, ...) would read further files by name and is not probed at all.
+constexpr const char* AllowedFormats = "mov,mp4,ogg,wav,matroska,avi,flv,mpeg,mpegts,mp3,aac,flac";
+constexpr int IoBufferSize = 32 * 1024;
+// A decoded audio frame longer than this many samples per channel is damage.
+constexpr int MaxAudioFrameSamples = 1 << 20;
+
+// Where the demuxer's bytes come from.
+class ByteSource {
+public:
+    virtual ~ByteSource() = default;
+    virtual std::size_t read(std::uint8_t* buffer, std::size_t n) = 0;
+    virtual bool seek(std::int64_t position) = 0;
+    virtual std::int64_t position() const = 0;
+    virtual std::int64_t size() const = 0;
+};
+
+class MemorySource final : public ByteSource {
+public:
+    MemorySource(std::shared_ptr<const void> owner, const std::uint8_t* data, std::size_t size)
+        : owner_(std::move(owner)), data_(data), size_(size)
+    {
+    }
+    std::size_t read(std::uint8_t* buffer, std::size_t n) override
+    {
+        const std::size_t count = std::min(n, size_ - position_);
+        if (count > 0)
+            std::memcpy(buffer, data_ + position_, count);
+        position_ += count;
+        return count;
+    }
+    bool seek(std::int64_t position) override
+    {
+        if (position < 0 || static_cast<std::uint64_t>(position) > size_)
+            return false;
+        position_ = static_cast<std::size_t>(position);
+        return true;
+    }
+    std::int64_t position() const override { return static_cast<std::int64_t>(position_); }
+    std::int64_t size() const override { return static_cast<std::int64_t>(size_); }
+
+private:
+    std::shared_ptr<const void> owner_;  // keeps the bytes alive while the movie is open
+    const std::uint8_t* data_;
+    std::size_t size_;
+    std::size_t position_ = 0;
+};
+
+class FileSource final : public ByteSource {
+public:
+    explicit FileSource(const std::string& path)
+    {
+        file_ = std::fopen(path.c_str(), "rb");
+        if (file_ == nullptr)
+            throw MediaError("cannot open " + path);
+        if (std::fseek(file_, 0, SEEK_END) == 0)
+            size_ = ftello(file_);
+        if (size_ < 0 || std::fseek(file_, 0, SEEK_SET) != 0) {
+            std::fclose(file_);
+            throw MediaError("cannot read " + path);
+        }
+    }
+    ~FileSource() override { std::fclose(file_); }
+    std::size_t read(std::uint8_t* buffer, std::size_t n) override
+    {
+        const std::size_t count = std::fread(buffer, 1, n, file_);
+        position_ += static_cast<std::int64_t>(count);
+        return count;
+    }
+    bool seek(std::int64_t position) override
+    {
+        if (position < 0 || position > size_ || fseeko(file_, position, SEEK_SET) != 0)
+            return false;
+        position_ = position;
+        return true;
+    }
+    std::int64_t position() const override { return position_; }
+    std::int64_t size() const override { return size_; }
+
+private:
+    std::FILE* file_ = nullptr;
+    std::int64_t size_ = -1;
+    std::int64_t position_ = 0;
+};
+
+struct IoState {
+    ByteSource* source = nullptr;
+    const std::atomic<bool>* abort = nullptr;
+};
+
+int readBytes(void* opaque, std::uint8_t* buffer, int size)
+{
+    auto* io = static_cast<IoState*>(opaque);
+    if (io->abort != nullptr && io->abort->load(std::memory_order_relaxed))
+        return AVERROR_EXIT;
+    if (size <= 0)
+        return 0;
+    const std::size_t count = io->source->read(buffer, static_cast<std::size_t>(size));
+    return count == 0 ? AVERROR_EOF : static_cast<int>(count);
+}
+
+std::int64_t seekBytes(void* opaque, std::int64_t offset, int whence)
+{
+    auto* io = static_cast<IoState*>(opaque);
+    whence &= ~AVSEEK_FORCE;
+    if (whence == AVSEEK_SIZE)
+        return io->source->size();
+    std::int64_t base = 0;
+    switch (whence) {
+    case SEEK_SET: base = 0; break;
+    case SEEK_CUR: base = io->source->position(); break;
+    case SEEK_END: base = io->source->size(); break;
+    default: return AVERROR(EINVAL);
+    }
+    if ((offset > 0 && base > std::numeric_limits<std::int64_t>::max() - offset) ||
+        !io->source->seek(base + offset))
+        return AVERROR(EINVAL);
+    return io->source->position();
+}
+
+int interrupted(void* opaque)
+{
+    const auto* abort = static_cast<const std::atomic<bool>*>(opaque);
+    return abort != nullptr && abort->load(std::memory_order_relaxed) ? 1 : 0;
+}
+
+// Containers may name further files (references, playlists); we never open any.
+int refuseNestedOpen(AVFormatContext*, AVIOContext**, const char*, int, AVDictionary**) { return AVERROR(EPERM); }
+
+struct StreamDecoder {
+    int index = -1;
+    AVCodecContext* codec = nullptr;
+    double timeBase = 0;
+    bool flushSent = false;
+    bool drained = false;
+    double skipUntil = -1;  // pieces ending before this are left out (accurate seek)
+};
+
+void freeDecoder(StreamDecoder& decoder)
+{
+    avcodec_free_context(&decoder.codec);
+    decoder.index = -1;
+}
+
+}  // namespace
+
+struct MediaDecoder::Impl {
+    std::unique_ptr<ByteSource> source;
+    IoState io;
+    AVIOContext* avio = nullptr;
+    AVFormatContext* format = nullptr;
+    AVPacket* packet = nullptr;
+    AVFrame* frame = nullptr;
+    StreamDecoder audio;
+    StreamDecoder video;
+    StreamDecoder* current = nullptr;  // the decoder whose frames are being received
+    bool inputEnded = false;
+    double startSeconds = 0;
+    double durationSeconds = 0;
+    double nextAudioPts = 0;
+
+    SwrContext* resampler = nullptr;
+    int resamplerFormat = -1;
+    int resamplerRate = 0;
+    AVChannelLayout resamplerLayout{};
+    int outRate = 0;
+    int outChannels = 2;
+    SwsContext* scaler = nullptr;
+    bool scalerFullRange = false;
+
+    ~Impl()
+    {
+        sws_freeContext(scaler);
+        swr_free(&resampler);
+        av_channel_layout_uninit(&resamplerLayout);
+        freeDecoder(audio);
+        freeDecoder(video);
+        av_frame_free(&frame);
+        av_packet_free(&packet);
+        avformat_close_input(&format);
+        if (avio != nullptr) {
+            av_freep(&avio->buffer);
+            avio_context_free(&avio);
+        }
+    }
+
+    void open(const Options& options, const std::atomic<bool>* abort);
+    bool openDecoder(StreamDecoder& decoder, AVMediaType type);
+    bool receive(Kind& kind, AudioChunk& audioOut, VideoFrame& videoOut);
+    bool convertAudio(AudioChunk& out);
+    bool convertVideo(VideoFrame& out);
+    double seconds(const StreamDecoder& decoder, std::int64_t timestamp) const
+    {
+        return static_cast<double>(timestamp) * decoder.timeBase - startSeconds;
+    }
+};
+
+void MediaDecoder::Impl::open(const Options& options, const std::atomic<bool>* abort)
+{
+    // Damaged media is an expected input; FFmpeg's own complaints about it are not worth the noise.
+    static const bool quiet = [] {
+        av_log_set_level(AV_LOG_FATAL);
+        return true;
+    }();
+    (void)quiet;
+    io.source = source.get();
+    io.abort = abort;
+    auto* buffer = static_cast<std::uint8_t*>(av_malloc(IoBufferSize));
+    if (buffer == nullptr)
+        throw MediaError("out of memory");
+    avio = avio_alloc_context(buffer, IoBufferSize, 0, &io, readBytes, nullptr, seekBytes);
+    if (avio == nullptr) {
+        av_free(buffer);
+        throw MediaError("out of memory");
+    }
+    format = avformat_alloc_context();
+    packet = av_packet_alloc();
+    frame = av_frame_alloc();
+    if (format == nullptr || packet == nullptr || frame == nullptr)
+        throw MediaError("out of memory");
+    format->pb = avio;
+    format->flags |= AVFMT_FLAG_CUSTOM_IO;
+    format->interrupt_callback.callback = interrupted;
+    format->interrupt_callback.opaque = const_cast<std::atomic<bool>*>(abort);
+    format->io_open = refuseNestedOpen;
+
+    AVDictionary* dictionary = nullptr;
+    av_dict_set(&dictionary, "format_whitelist", AllowedFormats, 0);
+    const int opened = avformat_open_input(&format, "", nullptr, &dictionary);
+    av_dict_free(&dictionary);
+    if (opened < 0) {
+        format = nullptr;  // freed by avformat_open_input
+        throw MediaError("not a playable movie");
+    }
+    if (avformat_find_stream_info(format, nullptr) < 0)
+        throw MediaError("no stream information");
+    if (format->start_time != AV_NOPTS_VALUE && format->start_time > 0)
+        startSeconds = static_cast<double>(format->start_time) / AV_TIME_BASE;
+    if (format->duration != AV_NOPTS_VALUE && format->duration > 0)
+        durationSeconds = static_cast<double>(format->duration) / AV_TIME_BASE;
+
+    if (options.audio)
+        openDecoder(audio, AVMEDIA_TYPE_AUDIO);
+    if (options.video)
+        openDecoder(video, AVMEDIA_TYPE_VIDEO);
+    if (audio.codec == nullptr && video.codec == nullptr)
+        throw MediaError("no playable stream");
+    if (audio.codec != nullptr) {
+        outRate = options.audioRate > 0 ? std::min(options.audioRate, MaxSampleRate) : audio.codec->sample_rate;
+        outChannels = std::clamp(options.audioChannels, 1, 2);
+    }
+}
+
+bool MediaDecoder::Impl::openDecoder(StreamDecoder& decoder, AVMediaType type)
+{
+    const int index = av_find_best_stream(format, type, -1, -1, nullptr, 0);
+    if (index < 0)
+        return false;
+    const AVStream* stream = format->streams[index];
+    const AVCodecParameters* parameters = stream->codecpar;
+    if (type == AVMEDIA_TYPE_AUDIO &&
+        (parameters->ch_layout.nb_channels < 1 || parameters->ch_layout.nb_channels > MaxAudioChannels ||
+         parameters->sample_rate < 1 || parameters->sample_rate > MaxSampleRate))
+        return false;
+    if (type == AVMEDIA_TYPE_VIDEO &&
+        (parameters->width < 0 || parameters->width > MaxVideoWidth || parameters->height < 0 ||
+         parameters->height > MaxVideoHeight))
+        return false;
+    if (stream->time_base.num <= 0 || stream->time_base.den <= 0)
+        return false;
+    const AVCodec* codec = avcodec_find_decoder(parameters->codec_id);
+    if (codec == nullptr)
+        return false;
+    decoder.codec = avcodec_alloc_context3(codec);
+    if (decoder.codec == nullptr)
+        return false;
+    if (avcodec_parameters_to_context(decoder.codec, parameters) < 0) {
+        freeDecoder(decoder);
+        return false;
+    }
+    decoder.codec->max_pixels = static_cast<std::int64_t>(MaxVideoWidth) * MaxVideoHeight;
+    decoder.codec->thread_count = type == AVMEDIA_TYPE_VIDEO ? 0 : 1;
+    if (avcodec_open2(decoder.codec, codec, nullptr) < 0) {
+        freeDecoder(decoder);
+        return false;
+    }
+    decoder.index = index;
+    decoder.timeBase = av_q2d(stream->time_base);
+    return true;
+}
+
+bool MediaDecoder::Impl::convertAudio(AudioChunk& out)
+{
+    const int channels = frame->ch_layout.nb_channels;
+    if (channels < 1 || channels > MaxAudioChannels || frame->sample_rate < 1 || frame->sample_rate > MaxSampleRate ||
+        frame->nb_samples < 1 || frame->nb_samples > MaxAudioFrameSamples || frame->format < 0)
+        return false;
+    AVChannelLayout layout{};
+    if (frame->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
+        av_channel_layout_default(&layout, channels);
+    else if (av_channel_layout_copy(&layout, &frame->ch_layout) < 0)
+        return false;
+    if (resampler == nullptr || resamplerFormat != frame->format || resamplerRate != frame->sample_rate ||
+        av_channel_layout_compare(&resamplerLayout, &layout) != 0) {
+        swr_free(&resampler);
+        av_channel_layout_uninit(&resamplerLayout);
+        AVChannelLayout outLayout{};
+        av_channel_layout_default(&outLayout, outChannels);
+        const int made = swr_alloc_set_opts2(&resampler, &outLayout, AV_SAMPLE_FMT_S16, outRate, &layout,
+                                             static_cast<AVSampleFormat>(frame->format), frame->sample_rate, 0,
+                                             nullptr);
+        av_channel_layout_uninit(&outLayout);
+        if (made < 0 || resampler == nullptr || swr_init(resampler) < 0) {
+            swr_free(&resampler);
+            av_channel_layout_uninit(&layout);
+            return false;
+        }
+        resamplerFormat = frame->format;
+        resamplerRate = frame->sample_rate;
+        resamplerLayout = layout;
+    } else {
+        av_channel_layout_uninit(&layout);
+    }
+    const int capacity = swr_get_out_samples(resampler, frame->nb_samples);
+    if (capacity <= 0 || capacity > MaxAudioFrameSamples * 8)
+        return false;
+    out.samples.resize(static_cast<std::size_t>(capacity) * static_cast<std::size_t>(outChannels));
+    std::uint8_t* planes[1] = {reinterpret_cast<std::uint8_t*>(out.samples.data())};
+    const int converted = swr_convert(resampler, planes, capacity,
+                                      const_cast<const std::uint8_t**>(frame->extended_data), frame->nb_samples);
+    if (converted < 0)
+        return false;
+    out.samples.resize(static_cast<std::size_t>(converted) * static_cast<std::size_t>(outChannels));
+
+    const std::int64_t timestamp = frame->best_effort_timestamp;
+    out.pts = timestamp == AV_NOPTS_VALUE ? nextAudioPts : seconds(audio, timestamp);
+    nextAudioPts = out.pts + static_cast<double>(converted) / outRate;
+
+    if (audio.skipUntil >= 0) {
+        if (nextAudioPts <= audio.skipUntil)
+            return false;
+        if (out.pts < audio.skipUntil) {
+            const auto drop = static_cast<std::size_t>((audio.skipUntil - out.pts) * outRate) *
+                              static_cast<std::size_t>(outChannels);
+            out.samples.erase(out.samples.begin(),
+                              out.samples.begin() + static_cast<std::ptrdiff_t>(std::min(drop, out.samples.size())));
+            out.pts = audio.skipUntil;
+        }
+        audio.skipUntil = -1;
+    }
+    return !out.samples.empty();
+}
+
+bool MediaDecoder::Impl::convertVideo(VideoFrame& out)
+{
+    const int width = frame->width;
+    const int height = frame->height;
+    if (width < 1 || height < 1 || width > MaxVideoWidth || height > MaxVideoHeight || frame->format < 0)
+        return false;
+    const std::int64_t timestamp = frame->best_effort_timestamp;
+    out.pts = timestamp == AV_NOPTS_VALUE ? out.pts : seconds(video, timestamp);
+    if (video.skipUntil >= 0) {
+        // Half a frame of slack at 25 frames a second, so a seek onto a frame's time shows that frame.
+        if (out.pts < video.skipUntil - 0.02)
+            return false;
+        video.skipUntil = -1;
+    }
+    // The JPEG formats are the plain ones at full range; naming them so keeps the scaler from being
+    // made again for every frame.
+    auto format = static_cast<AVPixelFormat>(frame->format);
+    bool fullRange = frame->color_range == AVCOL_RANGE_JPEG;
+    switch (format) {
+    case AV_PIX_FMT_YUVJ420P: format = AV_PIX_FMT_YUV420P; fullRange = true; break;
+    case AV_PIX_FMT_YUVJ422P: format = AV_PIX_FMT_YUV422P; fullRange = true; break;
+    case AV_PIX_FMT_YUVJ444P: format = AV_PIX_FMT_YUV444P; fullRange = true; break;
+    case AV_PIX_FMT_YUVJ440P: format = AV_PIX_FMT_YUV440P; fullRange = true; break;
+    case AV_PIX_FMT_YUVJ411P: format = AV_PIX_FMT_YUV411P; fullRange = true; break;
+    default: break;
+    }
+    SwsContext* made = sws_getCachedContext(scaler, width, height, format, width, height, AV_PIX_FMT_RGB32,
+                                            SWS_POINT, nullptr, nullptr, nullptr);
+    if (made != scaler)
+        scalerFullRange = false;  // a new scaler starts at limited range
+    scaler = made;
+    if (scaler == nullptr)
+        return false;
+    if (fullRange != scalerFullRange) {
+        const int* coefficients = sws_getCoefficients(SWS_CS_DEFAULT);
+        sws_setColorspaceDetails(scaler, coefficients, fullRange ? 1 : 0, coefficients, 1, 0, 1 << 16, 1 << 16);
+        scalerFullRange = fullRange;
+    }
+    out.width = width;
+    out.height = height;
+    out.pixels.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0xff000000u);
+    std::uint8_t* planes[4] = {reinterpret_cast<std::uint8_t*>(out.pixels.data()), nullptr, nullptr, nullptr};
+    int strides[4] = {width * 4, 0, 0, 0};
+    if (sws_scale(scaler, frame->data, frame->linesize, 0, height, planes, strides) != height)
+        return false;
+    return true;
+}
+
+bool MediaDecoder::Impl::receive(Kind& kind, AudioChunk& audioOut, VideoFrame& videoOut)
+{
+    for (;;) {
+        if (current != nullptr) {
+            StreamDecoder& decoder = *current;
+            const int received = avcodec_receive_frame(decoder.codec, frame);
+            if (received == 0) {
+                bool produced = false;
+                if (&decoder == &audio) {
+                    produced = convertAudio(audioOut);
+                    kind = Kind::Audio;
+                } else {
+                    produced = convertVideo(videoOut);
+                    kind = Kind::Video;
+                }
+                av_frame_unref(frame);
+                if (produced)
+                    return true;
+                continue;
+            }
+            // While draining, anything but a frame ends the decoder, so a damaged tail cannot loop.
+            if (received == AVERROR_EOF || decoder.flushSent)
+                decoder.drained = true;
+            current = nullptr;
+            continue;
+        }
+        if (inputEnded) {
+            for (StreamDecoder* decoder : {&audio, &video}) {
+                if (decoder->codec == nullptr || decoder->drained)
+                    continue;
+                if (!decoder->flushSent) {
+                    decoder->flushSent = true;
+                    if (avcodec_send_packet(decoder->codec, nullptr) < 0) {
+                        decoder->drained = true;
+                        continue;
+                    }
+                }
+                current = decoder;
+                break;
+            }
+            if (current == nullptr)
+                return false;
+            continue;
+        }
+        if (av_read_frame(format, packet) < 0) {
+            inputEnded = true;
+            continue;
+        }
+        StreamDecoder* target = nullptr;
+        if (packet->stream_index == audio.index && audio.codec != nullptr)
+            target = &audio;
+        else if (packet->stream_index == video.index && video.codec != nullptr)
+            target = &video;
+        if (target != nullptr && avcodec_send_packet(target->codec, packet) == 0)
+            current = target;
+        av_packet_unref(packet);
+    }
+}
+
+MediaDecoder::MediaDecoder(const std::string& name, const Options& options, const std::atomic<bool>* abort)
+    : impl_(std::make_unique<Impl>())
+{
+    if (auto streamName = parseStreamName(name)) {
+        auto stream = MediaStreams::instance().find(streamName->id);
+        if (stream == nullptr)
+            throw MediaError("no stream " + std::to_string(streamName->id));
+        const auto bytes = stream->bytes();
+        impl_->source = std::make_unique<MemorySource>(stream, bytes.data(), bytes.size());
+    } else {
+        impl_->source = std::make_unique<FileSource>(name);
+    }
+    impl_->open(options, abort);
+}
+
+MediaDecoder::MediaDecoder(std::shared_ptr<const std::vector<std::uint8_t>> bytes, const std::string& extension,
+                           const Options& options, const std::atomic<bool>* abort)
+    : impl_(std::make_unique<Impl>())
+{
+    (void)extension;
+    if (bytes == nullptr)
+        throw MediaError("no bytes");
+    const std::uint8_t* data = bytes->data();
+    const std::size_t size = bytes->size();
+    impl_->source = std::make_unique<MemorySource>(std::move(bytes), data, size);
+    impl_->open(options, abort);
+}
+
+MediaDecoder::~MediaDecoder() = default;
+
+double MediaDecoder::duration() const { return impl_->durationSeconds; }
+bool MediaDecoder::hasAudio() const { return impl_->audio.codec != nullptr; }
+bool MediaDecoder::hasVideo() const { return impl_->video.codec != nullptr; }
+int MediaDecoder::sourceAudioRate() const { return hasAudio() ? impl_->audio.codec->sample_rate : 0; }
+int MediaDecoder::sourceAudioChannels() const { return hasAudio() ? impl_->audio.codec->ch_layout.nb_channels : 0; }
+int MediaDecoder::audioRate() const { return impl_->outRate; }
+int MediaDecoder::audioChannels() const { return impl_->outChannels; }
+
+void MediaDecoder::setAudioOutput(int rate, int channels)
+{
+    if (!hasAudio() || rate < 1 || rate > MaxSampleRate)
+        return;
+    impl_->outRate = rate;
+    impl_->outChannels = std::clamp(channels, 1, 2);
+    swr_free(&impl_->resampler);  // made again for the new format
+}
+
+bool MediaDecoder::next(Kind& kind, AudioChunk& audio, VideoFrame& video)
+{
+    return impl_->receive(kind, audio, video);
+}
+
+void MediaDecoder::seek(double seconds)
+{
+    Impl& d = *impl_;
+    seconds = std::max(0.0, seconds);
+    const auto target = static_cast<std::int64_t>((seconds + d.startSeconds) * AV_TIME_BASE);
+    const bool moved = avformat_seek_file(d.format, -1, std::numeric_limits<std::int64_t>::min(), target, target, 0) >= 0 ||
+                       av_seek_frame(d.format, -1, target, AVSEEK_FLAG_BACKWARD) >= 0;
+    d.current = nullptr;
+    d.inputEnded = !moved;
+    for (StreamDecoder* decoder : {&d.audio, &d.video}) {
+        if (decoder->codec == nullptr)
+            continue;
+        avcodec_flush_buffers(decoder->codec);
+        decoder->flushSent = false;
+        decoder->drained = false;
+        decoder->skipUntil = seconds;
+    }
+    d.nextAudioPts = seconds;
+    if (d.resampler != nullptr)
+        swr_init(d.resampler);  // drops samples it still holds from before the seek
+}
+
+}  // namespace platform::media

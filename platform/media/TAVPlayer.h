@@ -1,0 +1,79 @@
+#pragma once
+// The media player of the lessons: plays a movie or a sound from a file or from a registered memory
+// stream (see MediaStreams.h), decoding on a worker thread, with the audio device's clock as the master
+// clock (a wall clock when there is no audio or no device). Video frames are shown by a TAVView bound
+// to the player. Every member is called on the main thread; the playback-finished event is raised
+// there, from the event loop, once per opened movie.
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include <QImage>
+
+#include "platform/gui/MainThread.h"
+#include "platform/gui/Timer.h"
+#include "platform/media/MediaDecoder.h"
+#include "platform/media/MediaPlayer.h"
+
+namespace platform::media {
+
+class TAVView;
+
+class TAVPlayer final : public MediaPlayer {
+public:
+    TAVPlayer();
+    // Closes the movie: the worker is stopped and joined, the audio device closed.
+    ~TAVPlayer() override;
+    TAVPlayer(const TAVPlayer&) = delete;
+    TAVPlayer& operator=(const TAVPlayer&) = delete;
+
+    // Options read by the next OpenMovie. Video off plays only the sound (listening lessons, feedback
+    // sounds); audio off plays the picture on the wall clock.
+    bool VideoEnabled = true;
+    bool AudioEnabled = true;
+
+    // Opens name (a file name, or "stream:" + identity + extension), closing any open movie first, and
+    // plays it unless startPaused. Returns when the movie is open; Duration is valid then. A movie that
+    // cannot be opened throws MediaError and leaves the player closed. synchronous is accepted for the
+    // callers that ask for it; opening always completes before the call returns.
+    void OpenMovie(const std::string& name, bool startPaused = false, bool synchronous = true) override;
+    // Each does nothing when no movie is open.
+    void Play() override;
+    void Pause() override;
+    // Stops and joins the worker; a finished event not yet raised is dropped.
+    void CloseMovie() override;
+
+    // Seconds from the start, the master clock.
+    double Position() const override;
+    // Seeks to seconds (kept within 0 and Duration); reads back at once, and the frame there is shown
+    // also while paused. Nothing when no movie is open.
+    void SetPosition(double seconds) override;
+    // Seconds; 0 when no movie is open or the media does not say.
+    double Duration() const override;
+    bool Paused() const override;
+    // True while a movie is open (playing or paused).
+    bool Playing() const override;
+    bool HasVideo() const;
+
+    // The picture now due; null before the first frame and without a movie.
+    QImage currentFrame() const;
+
+private:
+    friend class TAVView;
+    void bindView(TAVView* view);
+    void unbindView(TAVView* view);
+
+    struct Session;
+    void tick();
+
+    std::shared_ptr<Session> session_;
+    TAVView* view_ = nullptr;
+    QImage frame_;
+    // Shows the frames that fall due and raises the finished event.
+    std::unique_ptr<platform::gui::Timer> timer_;
+    // Where a worker that fails reports it.
+    platform::gui::ReceiverGuard guard_;
+};
+
+}  // namespace platform::media

@@ -1,0 +1,199 @@
+#include "platform/media/MediaDecoder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "platform/core/Stream.h"
+#include "platform/media/MediaStreams.h"
+#include "tests/support/TempDir.h"
+#include "tools/fixtures/MediaWriter.h"
+
+namespace {
+
+using platform::media::AudioChunk;
+using platform::media::MediaDecoder;
+using platform::media::MediaError;
+using platform::media::VideoFrame;
+
+struct Counts {
+    int audioFrames = 0;  // sample frames
+    int videoFrames = 0;
+    double firstVideoPts = -1;
+    std::uint32_t firstCorner = 0;
+};
+
+Counts decodeAll(MediaDecoder& decoder)
+{
+    Counts counts;
+    MediaDecoder::Kind kind{};
+    AudioChunk audio;
+    VideoFrame video;
+    while (decoder.next(kind, audio, video)) {
+        if (kind == MediaDecoder::Kind::Audio) {
+            counts.audioFrames += static_cast<int>(audio.samples.size()) / decoder.audioChannels();
+        } else {
+            if (counts.videoFrames == 0) {
+                counts.firstVideoPts = video.pts;
+                counts.firstCorner = video.pixels.at(static_cast<std::size_t>(video.width) * 10 + 30);
+            }
+            ++counts.videoFrames;
+        }
+    }
+    return counts;
+}
+
+std::shared_ptr<const std::vector<std::uint8_t>> share(std::vector<std::uint8_t> bytes)
+{
+    return std::make_shared<const std::vector<std::uint8_t>>(std::move(bytes));
+}
+
+TEST(MediaDecoder, DecodesEveryKindFromMemory)
+{
+    struct Case {
+        const char* extension;
+        std::vector<std::uint8_t> bytes;
+        double duration;
+        bool video;
+        int audioFrames;  // at the stream's own rate
+        int videoFrames;
+    };
+    const fixtures::ToneSpec tone{1.0, 8000, 1, 440};
+    const Case cases[] = {
+        {".wav", fixtures::writeWav(tone), 1.0, false, 8000, 0},
+        {".ogg", fixtures::writeOggVorbis(tone), 1.0, false, 8000, 0},
+        {".mov", fixtures::writeMovie({}), 2.0, true, 16000, 20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.extension);
+        MediaDecoder decoder(share(c.bytes), c.extension, {});
+        EXPECT_NEAR(decoder.duration(), c.duration, 0.05);
+        EXPECT_TRUE(decoder.hasAudio());
+        EXPECT_EQ(decoder.hasVideo(), c.video);
+        EXPECT_EQ(decoder.audioRate(), 8000);
+        const Counts counts = decodeAll(decoder);
+        EXPECT_NEAR(counts.audioFrames, c.audioFrames, 200);
+        EXPECT_EQ(counts.videoFrames, c.videoFrames);
+    }
+}
+
+// The sample course's lesson media: H.264 with AAC, and Vorbis, as the course server hands them out.
+TEST(MediaDecoder, DecodesTheSampleLessonMedia)
+{
+    MediaDecoder movie(AMBER_ASSETS_DIR "/sample/lesson.mov", {});
+    EXPECT_NEAR(movie.duration(), 8.0, 0.1);
+    ASSERT_TRUE(movie.hasVideo());
+    const Counts all = decodeAll(movie);
+    EXPECT_GT(all.videoFrames, 8 * 10);
+    EXPECT_NEAR(all.audioFrames, 8 * 22050, 2048);
+
+    // An accurate seek lands on the frame at 5 s, not on the key frame before it.
+    movie.seek(5.0);
+    const Counts rest = decodeAll(movie);
+    EXPECT_NEAR(rest.firstVideoPts, 5.0, 0.05);
+    EXPECT_NEAR(rest.audioFrames, 3 * 22050, 2048);
+
+    MediaDecoder::Options soundOnly;
+    soundOnly.video = false;
+    MediaDecoder audio(AMBER_ASSETS_DIR "/sample/lesson.ogg", soundOnly);
+    EXPECT_NEAR(audio.duration(), 14.0, 0.1);
+    EXPECT_FALSE(audio.hasVideo());
+    EXPECT_NEAR(decodeAll(audio).audioFrames, 14 * 22050, 2048);
+}
+
+TEST(MediaDecoder, ResamplesToTheRateAskedFor)
+{
+    MediaDecoder decoder(share(fixtures::writeWav({1.0, 8000, 1, 440})), ".wav", {});
+    decoder.setAudioOutput(44100, 2);
+    const Counts counts = decodeAll(decoder);
+    EXPECT_NEAR(counts.audioFrames, 44100, 300);
+}
+
+TEST(MediaDecoder, SeekLeavesOutWhatLiesBefore)
+{
+    MediaDecoder decoder(share(fixtures::writeMovie({})), ".mov", {});
+    decoder.seek(1.5);
+    const Counts counts = decodeAll(decoder);
+    EXPECT_EQ(counts.videoFrames, 5);
+    EXPECT_NEAR(counts.firstVideoPts, 1.5, 1e-6);
+    EXPECT_NEAR(counts.audioFrames, 4000, 100);
+    // Frame 15 is grey 15 * 16 = 240, in RGB.
+    EXPECT_NEAR(static_cast<int>(counts.firstCorner & 0xff), 240, 6);
+}
+
+TEST(MediaDecoder, OpensRegisteredStreamsAndFiles)
+{
+    auto stream = std::make_shared<platform::MemoryStream>(fixtures::writeWav({0.5, 8000, 1, 440}));
+    platform::media::StreamRegistration registration(stream);
+    MediaDecoder fromStream(registration.name(".wav"), {});
+    EXPECT_NEAR(fromStream.duration(), 0.5, 0.01);
+
+    testsupport::TempDir dir;
+    const std::string path = dir.path() + "/tone.wav";
+    platform::writeWholeFile(path, stream->bytes());
+    MediaDecoder fromFile(path, {});
+    EXPECT_NEAR(fromFile.duration(), 0.5, 0.01);
+
+    const std::string name = registration.name(".wav");
+    registration.reset();
+    EXPECT_THROW(MediaDecoder(name, {}), MediaError);
+}
+
+TEST(MediaDecoder, RefusesWhatItCannotPlay)
+{
+    const auto movie = fixtures::writeMovie({});
+    std::vector<std::uint8_t> garbage(5000);
+    for (std::size_t i = 0; i < garbage.size(); ++i)
+        garbage[i] = static_cast<std::uint8_t>(i * 7919 % 251);
+    const std::vector<std::vector<std::uint8_t>> refused = {
+        {},
+        garbage,
+        std::vector<std::uint8_t>(movie.begin(), movie.begin() + 40),
+        std::vector<std::uint8_t>(movie.begin(), movie.begin() + static_cast<std::ptrdiff_t>(movie.size() / 2)),
+    };
+    for (const auto& bytes : refused)
+        EXPECT_THROW(MediaDecoder(share(bytes), ".mov", {}), MediaError) << bytes.size();
+    EXPECT_THROW(MediaDecoder("stream:999999999.mov", {}), MediaError);
+    EXPECT_THROW(MediaDecoder("/no/such/file.mov", {}), MediaError);
+    EXPECT_THROW(MediaDecoder("stream:99999999999999999999999.mov", {}), MediaError);
+}
+
+TEST(MediaDecoder, DamagedMiddleCostsOnlyItsPackets)
+{
+    auto movie = fixtures::writeMovie({});
+    // Overwrite a stretch of frame data in the middle; the index at the end stays whole.
+    for (std::size_t i = movie.size() / 3; i < movie.size() / 3 + 2000; ++i)
+        movie[i] = static_cast<std::uint8_t>(i * 31);
+    MediaDecoder decoder(share(movie), ".mov", {});
+    const Counts counts = decodeAll(decoder);
+    EXPECT_GT(counts.videoFrames, 10);
+}
+
+TEST(MediaStreams, NamesParseStrictly)
+{
+    using platform::media::parseStreamName;
+    EXPECT_EQ(parseStreamName("stream:42.ogg")->id, 42u);
+    EXPECT_EQ(parseStreamName("stream:42.ogg")->extension, ".ogg");
+    EXPECT_EQ(parseStreamName("stream:7")->extension, "");
+    EXPECT_FALSE(parseStreamName("stream:.ogg"));
+    EXPECT_FALSE(parseStreamName("stream:12x.ogg"));
+    EXPECT_FALSE(parseStreamName("stream:18446744073709551616.ogg"));
+    EXPECT_EQ(parseStreamName("stream:18446744073709551615")->id, 18446744073709551615u);
+    EXPECT_FALSE(parseStreamName("/data/stream:1.mov"));
+    EXPECT_EQ(platform::media::streamName(5, ".wav"), "stream:5.wav");
+}
+
+TEST(MediaStreams, IdentitiesAreNeverGivenTwice)
+{
+    auto& registry = platform::media::MediaStreams::instance();
+    auto stream = std::make_shared<platform::MemoryStream>();
+    const auto first = registry.add(stream);
+    registry.remove(first);
+    const auto second = registry.add(stream);
+    EXPECT_NE(first, second);
+    EXPECT_EQ(registry.find(first), nullptr);
+    EXPECT_EQ(registry.find(second), stream);
+    registry.remove(second);
+}
+
+}  // namespace
