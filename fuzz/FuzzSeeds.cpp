@@ -357,6 +357,29 @@ void mediaSeeds(const std::filesystem::path& dir)
     writeSeed(dir, "wave", withSelector(0x12, fixtures::writeWav(tone)));
 }
 
+// The practice's inputs; the first byte picks the way the fuzz target reads the rest.
+void exerciseSeeds(const std::filesystem::path& dir)
+{
+    const auto withWay = [](char way, const std::vector<std::uint8_t>& bytes) {
+        std::vector<std::uint8_t> seed{static_cast<std::uint8_t>(way)};
+        seed.insert(seed.end(), bytes.begin(), bytes.end());
+        return seed;
+    };
+    const auto textBytes = [](const std::string& text) { return std::vector<std::uint8_t>(text.begin(), text.end()); };
+    const std::string tree = "W[AA]<V B[EE];W[FF];/V><V B[GG];/V>;B[DD];W[HH];B[JJ]<E 1/E>;\r\n";
+    fixtures::PackageWriter package;
+    package.add("chapter1.txt", std::string("p1.qp\r\np2.SGF\r\n\r\nsub\\p3.qp\r\n"));
+    package.add("p1.qp", fixtures::recordFile({.text = fixtures::recordText({.size = "9", .steps = tree})}));
+    package.add("p2.SGF", std::string("(;GM[1]SZ[9]AB[cc];B[dd]C[right];W[ee])"));
+    package.add("sub\\p3.qp", fixtures::recordFile({.text = fixtures::recordText({.steps = "B[DD]<P 3`a`b`c`2/P>;\r\n"})}));
+    writeSeed(dir, "package", withWay(0, package.build()));
+    writeSeed(dir, "list", withWay(1, textBytes("\xEF\xBB\xBF" "a.sgf\r\n b.qp \r\n\r\n")));
+    writeSeed(dir, "sgf", withWay(2, textBytes("(;GM[1]SZ[13]AB[cc][dd]C[note];B[ee];W[ff](;B[gg])(;B[hh]))")));
+    writeSeed(dir, "record", withWay(3, fixtures::recordFile({.text = fixtures::recordText({.size = "40"})})));
+    writeSeed(dir, "message", withWay(4, textBytes("4`甲`乙`丙`丁`3")));
+    writeSeed(dir, "step", withWay(9, textBytes("STEP DD")));
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -384,5 +407,6 @@ int main(int argc, char** argv)
     skinAndPreferenceSeeds(out / "fuzz_skin_and_preferences");
     sourceNameSeeds(out / "fuzz_source_names");
     mediaSeeds(out / "fuzz_media_open");
+    exerciseSeeds(out / "fuzz_exercise_package");
     return 0;
 }

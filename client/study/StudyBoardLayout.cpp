@@ -36,6 +36,11 @@ QRectF boardRect(double d, int boardSize, const records::BoundingBox& stones)
     const int top = stones.top > 3 ? stones.top - 3 : 0;
     const int right = stones.right < 16 ? stones.right + 3 : 20;
     const int bottom = stones.bottom < 16 ? stones.bottom + 3 : 20;
+    return zoomedBoardRect(d, left, top, right, bottom);
+}
+
+QRectF zoomedBoardRect(double d, int left, int top, int right, int bottom)
+{
     const int n = std::max({right - left, bottom - top, 6});
     const double side = d / n * 20;
     double x = -left * side / 20;

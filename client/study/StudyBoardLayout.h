@@ -38,6 +38,10 @@ FramePlaces framePlaces(QSizeF frame);
 // record without moves (a box of -1) shows the whole board.
 QRectF boardRect(double d, int boardSize, const records::BoundingBox& stones);
 
+// The board view's square for a widened stone box (lines 0 to 20 of a board drawn 20 spacings wide) in
+// a d x d area: at least six lines across, with the far edges kept inside the area.
+QRectF zoomedBoardRect(double d, int left, int top, int right, int bottom);
+
 // The stone selector: black, white, or the colour whose turn it is.
 enum class StoneChoice { Black, White, Alternate };
 

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "client/shell/DesignLayout.h"
+#include "client/study/BoardMarkers.h"
 #include "client/shell/HoverImage.h"
 #include "platform/gui/ErrorReport.h"
 
@@ -175,28 +176,17 @@ void TyanjiuFrame::prepare()
     xBoard->OnSendOut = [this](std::string& Msg) { OnBoardMessage(Msg); };
     xBoard->SetBoardType(records::TAliasBoardType::taBTLocal);
 
-    if (!Indicator) {
-        Indicator = new platform::gui::StyledButton(xBoard);
-        Indicator->setText("");
-        Indicator->setStyleLookup("movecursor");
-        Indicator->setAlignScale(true);
-    }
-    Indicator->setVisible(true);
-    xBoard->SetIndicator(Indicator, 9, 9);
-    const platform::gui::RectF at = Indicator->bounds();
-    Indicator->setBounds({at.left, at.top, at.left + 2, at.top + 2});
+    if (!Indicator)
+        Indicator = makeMarkerButton(xBoard, "movecursor", true);
+    placeMoveCursor(*xBoard, *Indicator);
 
     if (!selfPu)
         selfPu = std::make_unique<records::forplay::TAliasQipu>();
     selfPu->ClearAll();
     xBoard->pu = selfPu.get();
 
-    if (!ActiveIndicator) {
-        ActiveIndicator = new platform::gui::StyledButton(xBoard);
-        ActiveIndicator->setText("");
-        ActiveIndicator->setStyleLookup("activeindicator");
-        ActiveIndicator->setAlignScale(true);
-    }
+    if (!ActiveIndicator)
+        ActiveIndicator = makeMarkerButton(xBoard, "activeindicator", true);
     xBoard->SetActiveIndicator(ActiveIndicator, 9, 9);
     xBoard->ShowIndicator(false);
 }

@@ -9,6 +9,8 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
+#include <QRectF>
+#include <QSizeF>
 
 #include <algorithm>
 #include <cmath>
@@ -264,7 +266,7 @@ QImage pillButton(int width, int height, const QString& text, const QColor& base
     return image;
 }
 
-enum class Glyph { Previous, Next, Again, Leave };
+enum class Glyph { Previous, Next, Again, Leave, Answer, Study, Submit };
 
 // The symbol of a study button, drawn in the square glyphBox.
 void glyph(QPainter& p, const QRectF& box, Glyph kind, const QColor& colour)
@@ -319,6 +321,43 @@ void glyph(QPainter& p, const QRectF& box, Glyph kind, const QColor& colour)
         head.lineTo(c + QPointF(s * 0.34, 0));
         head.lineTo(c + QPointF(s * 0.2, s * 0.14));
         p.drawPath(head);
+        break;
+    }
+    case Glyph::Answer: {
+        // A lamp: the bulb, its base and two rays.
+        const QRectF bulb(c.x() - s * 0.2, c.y() - s * 0.36, s * 0.4, s * 0.4);
+        p.drawEllipse(bulb);
+        p.drawLine(QPointF(c.x() - s * 0.1, c.y() + s * 0.14), QPointF(c.x() + s * 0.1, c.y() + s * 0.14));
+        p.drawLine(QPointF(c.x() - s * 0.07, c.y() + s * 0.28), QPointF(c.x() + s * 0.07, c.y() + s * 0.28));
+        p.drawLine(QPointF(c.x() - s * 0.36, c.y() - s * 0.3), QPointF(c.x() - s * 0.28, c.y() - s * 0.24));
+        p.drawLine(QPointF(c.x() + s * 0.36, c.y() - s * 0.3), QPointF(c.x() + s * 0.28, c.y() - s * 0.24));
+        break;
+    }
+    case Glyph::Study: {
+        // A small board: a three-by-three grid with a black and a white stone on its points.
+        const double g = s * 0.3;
+        QPen thin = p.pen();
+        thin.setWidthF(s * 0.045);
+        p.setPen(thin);
+        for (const double k : {-1.0, 0.0, 1.0}) {
+            p.drawLine(QPointF(c.x() - g, c.y() + k * g), QPointF(c.x() + g, c.y() + k * g));
+            p.drawLine(QPointF(c.x() + k * g, c.y() - g), QPointF(c.x() + k * g, c.y() + g));
+        }
+        p.setPen(Qt::NoPen);
+        p.setBrush(colour);
+        p.drawEllipse(QPointF(c.x(), c.y() - g), s * 0.13, s * 0.13);
+        p.setPen(QPen(colour, s * 0.035));
+        p.setBrush(Qt::white);
+        p.drawEllipse(QPointF(c.x() + g, c.y()), s * 0.13, s * 0.13);
+        p.setBrush(Qt::NoBrush);
+        break;
+    }
+    case Glyph::Submit: {
+        QPainterPath check;
+        check.moveTo(c + QPointF(-s * 0.3, 0));
+        check.lineTo(c + QPointF(-s * 0.08, s * 0.22));
+        check.lineTo(c + QPointF(s * 0.32, -s * 0.24));
+        p.drawPath(check);
         break;
     }
     }
@@ -412,30 +451,38 @@ QImage stoneButton(int size, StoneButton kind, bool hover)
     return image;
 }
 
-// The study board's background: warm rice paper with faint fibres, a darker frame around the board
-// area and a soft panel behind the buttons on the right (design 900 x 700).
-QImage studyBackground(int width, int height)
+// The rice paper of a screen's background, with faint fibres and clouds darkening downwards.
+struct PaperLook {
+    unsigned fibreSeed;
+    unsigned cloudSeed;
+    QColor paper;
+    QColor shade;
+    double slope;  // how much darker the bottom is
+};
+
+// A background of design size: paper, a darker frame around the board area and a soft panel behind the
+// buttons (both rectangles in design units).
+QImage framedPaper(int width, int height, QSizeF design, const QRectF& boardArea, const QRectF& panelArea,
+                   const PaperLook& look)
 {
     QImage image(width, height, QImage::Format_RGB32);
-    const TileNoise fibre(24, 96, 23);
-    const TileNoise cloud(5, 4, 29);
-    const QColor paper(246, 236, 214);
-    const QColor shade(226, 208, 176);
+    const TileNoise fibre(24, 96, look.fibreSeed);
+    const TileNoise cloud(5, 4, look.cloudSeed);
     for (int y = 0; y < height; ++y) {
         auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
         const double v = static_cast<double>(y) / height;
         for (int x = 0; x < width; ++x) {
             const double u = static_cast<double>(x) / width;
-            const double t = 0.35 * cloud.at(u, v) + 0.25 * fibre.at(u, v) + 0.25 * v;
-            line[x] = mix(paper, shade, t).rgb();
+            const double t = 0.35 * cloud.at(u, v) + 0.25 * fibre.at(u, v) + look.slope * v;
+            line[x] = mix(look.paper, look.shade, t).rgb();
         }
     }
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
-    const double a = width / 900.0;
-    const double b = height / 700.0;
+    const double a = width / design.width();
+    const double b = height / design.height();
     // The board area's frame.
-    const QRectF board(80 * a, 40 * b, 625 * a, 625 * b);
+    const QRectF board(boardArea.x() * a, boardArea.y() * b, boardArea.width() * a, boardArea.height() * b);
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(90, 60, 30, 40));
     p.drawRoundedRect(board.adjusted(-12 * a, -12 * b, 14 * a, 16 * b), 14 * a, 14 * a);
@@ -445,13 +492,148 @@ QImage studyBackground(int width, int height)
     p.setBrush(Qt::NoBrush);
     p.drawRoundedRect(board.adjusted(-8 * a, -8 * b, 8 * a, 8 * b), 10 * a, 10 * a);
     // The button panel.
-    const QRectF panel(708 * a, 52 * b, 160 * a, 590 * b);
+    const QRectF panel(panelArea.x() * a, panelArea.y() * b, panelArea.width() * a, panelArea.height() * b);
     QLinearGradient wash(panel.topLeft(), panel.bottomLeft());
     wash.setColorAt(0, QColor(255, 255, 255, 110));
     wash.setColorAt(1, QColor(255, 255, 255, 50));
     p.setPen(QPen(QColor(160, 120, 70, 120), 2 * a));
     p.setBrush(wash);
     p.drawRoundedRect(panel, 18 * a, 18 * a);
+    return image;
+}
+
+// The study board's background (design 900 x 700).
+QImage studyBackground(int width, int height)
+{
+    return framedPaper(width, height, {900, 700}, {80, 40, 625, 625}, {708, 52, 160, 590},
+                       {23, 29, QColor(246, 236, 214), QColor(226, 208, 176), 0.25});
+}
+
+// The tick and the cross of the choice panel: a green or a red disc with a white mark.
+QImage verdictMark(int size, bool right)
+{
+    QImage image = canvas(size, size);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF disc(size * 0.06, size * 0.06, size * 0.88, size * 0.88);
+    QRadialGradient fill(disc.center() - QPointF(size * 0.12, size * 0.14), size * 0.6);
+    fill.setColorAt(0, right ? QColor(120, 220, 120) : QColor(250, 120, 110));
+    fill.setColorAt(1, right ? QColor(30, 140, 60) : QColor(190, 30, 30));
+    p.setPen(QPen(QColor(255, 255, 255, 220), size * 0.05));
+    p.setBrush(fill);
+    p.drawEllipse(disc);
+    QPen mark(Qt::white);
+    mark.setWidthF(size * 0.1);
+    mark.setCapStyle(Qt::RoundCap);
+    mark.setJoinStyle(Qt::RoundJoin);
+    p.setPen(mark);
+    const QPointF c = disc.center();
+    const double r = size * 0.22;
+    if (right) {
+        QPainterPath check;
+        check.moveTo(c + QPointF(-r, 0));
+        check.lineTo(c + QPointF(-r * 0.3, r * 0.75));
+        check.lineTo(c + QPointF(r, -r * 0.7));
+        p.drawPath(check);
+    } else {
+        p.drawLine(c + QPointF(-r, -r), c + QPointF(r, r));
+        p.drawLine(c + QPointF(-r, r), c + QPointF(r, -r));
+    }
+    return image;
+}
+
+// An option of the choice panel: a rounded plate, teal when waiting and gold when chosen.
+QImage optionPlate(int width, int height, bool chosen)
+{
+    QImage image = canvas(width, height);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF plate(width * 0.03, height * 0.06, width * 0.94, height * 0.86);
+    const double radius = height * 0.3;
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0, 0, 0, 60));
+    p.drawRoundedRect(plate.translated(0, height * 0.04), radius, radius);
+    QLinearGradient fill(plate.topLeft(), plate.bottomLeft());
+    fill.setColorAt(0, chosen ? QColor(255, 214, 110) : QColor(80, 170, 160));
+    fill.setColorAt(1, chosen ? QColor(214, 140, 30) : QColor(26, 100, 96));
+    p.setBrush(fill);
+    p.setPen(QPen(chosen ? QColor(255, 246, 200) : QColor(170, 230, 220), height * 0.04));
+    p.drawRoundedRect(plate, radius, radius);
+    return image;
+}
+
+// The choice panel's background: a dark translucent board with a light rim; the large one for three
+// or four options has a divider between its rows.
+QImage choiceBoard(int width, int height, bool large)
+{
+    QImage image = canvas(width, height);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF board(width * 0.02, height * 0.02, width * 0.96, height * 0.96);
+    QLinearGradient fill(board.topLeft(), board.bottomLeft());
+    fill.setColorAt(0, QColor(30, 60, 70, 230));
+    fill.setColorAt(1, QColor(14, 34, 44, 230));
+    p.setBrush(fill);
+    p.setPen(QPen(QColor(230, 200, 120), width * 0.008));
+    p.drawRoundedRect(board, width * 0.05, width * 0.05);
+    if (large) {
+        p.setPen(QPen(QColor(230, 200, 120, 90), width * 0.004));
+        p.drawLine(QPointF(board.left() + width * 0.08, height * 0.53), QPointF(board.right() - width * 0.08, height * 0.53));
+    }
+    return image;
+}
+
+// The hand panel: a wooden tray under the answer buttons.
+QImage handTray(int width, int height)
+{
+    QImage image = canvas(width, height);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QImage wood = woodTile(256);
+    const QRectF tray(width * 0.02, height * 0.08, width * 0.96, height * 0.88);
+    QPainterPath shape;
+    shape.addRoundedRect(tray, height * 0.14, height * 0.14);
+    p.setClipPath(shape);
+    p.fillRect(tray, QBrush(wood));
+    p.fillRect(tray, QColor(90, 50, 20, 60));
+    p.setClipping(false);
+    p.setPen(QPen(QColor(110, 70, 30), height * 0.03));
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(shape);
+    return image;
+}
+
+// The hand panel's close button: a small red disc with a white cross.
+QImage closeButton(int size, bool hover)
+{
+    QImage image = canvas(size, size);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(Qt::white, size * 0.06));
+    p.setBrush(hover ? QColor(240, 90, 70) : QColor(200, 60, 50));
+    p.drawEllipse(QRectF(size * 0.06, size * 0.06, size * 0.88, size * 0.88));
+    QPen cross(Qt::white);
+    cross.setWidthF(size * 0.1);
+    cross.setCapStyle(Qt::RoundCap);
+    p.setPen(cross);
+    const double a = size * 0.32, b = size * 0.68;
+    p.drawLine(QPointF(a, a), QPointF(b, b));
+    p.drawLine(QPointF(a, b), QPointF(b, a));
+    return image;
+}
+
+// The practice screen's background (design 1100 x 817), with a plaque behind the problem counter.
+QImage practiceBackground(int width, int height)
+{
+    QImage image = framedPaper(width, height, {1100, 817}, {48, 148, 615, 615}, {740, 150, 300, 650},
+                               {31, 37, QColor(244, 234, 210), QColor(222, 202, 166), 0.2});
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    const double a = width / 1100.0;
+    const double b = height / 817.0;
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(120, 70, 20, 200));
+    p.drawRoundedRect(QRectF(978 * a, 264 * b, 79 * a, 37 * b), 10 * a, 10 * a);
     return image;
 }
 
@@ -498,6 +680,33 @@ int main(int argc, char** argv)
         ok = save(stoneButton(84, StoneButton::White, hover), out / "study" / ("white" + suffix)) && ok;
         ok = save(stoneButton(84, StoneButton::Alternate, hover), out / "study" / ("alternate" + suffix)) && ok;
     }
+    // The practice screen (buttons of design 99 x 120 painted at twice that).
+    const std::filesystem::path practice = out / "practice";
+    for (const bool hover : {false, true}) {
+        const std::string suffix = hover ? "_hover.png" : ".png";
+        const struct {
+            const char* name;
+            Glyph glyph;
+            const char* caption;
+        } buttons[] = {
+            {"previous", Glyph::Previous, "上一题"}, {"next", Glyph::Next, "下一题"}, {"again", Glyph::Again, "重做"},
+            {"answer", Glyph::Answer, "答案"},       {"study", Glyph::Study, "研究"},   {"back", Glyph::Leave, "返回"},
+            {"submit", Glyph::Submit, "提交"},       {"hand_previous", Glyph::Previous, "上一手"},
+            {"hand_next", Glyph::Next, "下一手"},
+        };
+        for (const auto& button : buttons)
+            ok = save(studyButton(198, 240, button.glyph, QString::fromUtf8(button.caption), hover),
+                      practice / (button.name + suffix)) && ok;
+        ok = save(closeButton(102, hover), practice / ("hand_close" + suffix)) && ok;
+    }
+    ok = save(verdictMark(112, true), practice / "tick.png") && ok;
+    ok = save(verdictMark(112, false), practice / "cross.png") && ok;
+    ok = save(optionPlate(400, 200, false), practice / "option.png") && ok;
+    ok = save(optionPlate(400, 200, true), practice / "option_pressed.png") && ok;
+    ok = save(choiceBoard(958, 608, false), practice / "choice_small.png") && ok;
+    ok = save(choiceBoard(958, 608, true), practice / "choice_big.png") && ok;
+    ok = save(handTray(748, 326), practice / "hand_board.png") && ok;
+    ok = save(practiceBackground(1650, 1226), practice / "background.png") && ok;
     ok = save(studyBackground(1800, 1400), out / "study" / "background.png") && ok;
     return ok ? 0 : 1;
 }
