@@ -1,6 +1,6 @@
-// make_shell_artwork OUTDIR: paints the main window's pictures as PNG files under OUTDIR/shell: the
-// start-up picture (960 x 720 design, painted at one and a half times that) and the background of the
-// package download panel (431 x 58 design, painted at twice that).
+// make_shell_artwork OUTDIR: paints the main window's pictures as PNG files under OUTDIR/shell, with the
+// board's stones from OUTDIR/stones: the start-up picture (960 x 720 design, painted at one and a half
+// times that) and the background of the package download panel (431 x 58 design, painted at twice that).
 #include <QColor>
 #include <QFont>
 #include <QGuiApplication>
@@ -17,23 +17,32 @@
 
 namespace {
 
-void paintStone(QPainter& painter, QPointF centre, double radius, bool black)
+// The board's own stones (OUTDIR/stones), with a soft shadow; a stone picture that is missing is
+// painted flat.
+struct Stones {
+    QImage black;
+    QImage white;
+};
+
+void drawStone(QPainter& painter, const Stones& stones, QPointF centre, double radius, bool black)
 {
-    QRadialGradient shade(centre + QPointF(-radius * 0.35, -radius * 0.35), radius * 1.3);
-    shade.setColorAt(0, black ? QColor(110, 110, 110) : QColor(255, 255, 255));
-    shade.setColorAt(0.5, black ? QColor(35, 35, 35) : QColor(235, 232, 225));
-    shade.setColorAt(1, black ? QColor(5, 5, 5) : QColor(190, 186, 178));
     painter.setPen(Qt::NoPen);
     painter.setBrush(QColor(0, 0, 0, 70));
     painter.drawEllipse(centre + QPointF(radius * 0.12, radius * 0.18), radius, radius);
-    painter.setBrush(shade);
-    painter.drawEllipse(centre, radius, radius);
+    const QImage& picture = black ? stones.black : stones.white;
+    const QRectF place(centre.x() - radius, centre.y() - radius, 2 * radius, 2 * radius);
+    if (!picture.isNull()) {
+        painter.drawImage(place, picture);
+        return;
+    }
+    painter.setBrush(black ? QColor(25, 25, 25) : QColor(240, 238, 232));
+    painter.drawEllipse(place);
 }
 
 // A deep amber evening behind a Go board seen from above, a few stones of an opening on it, the
 // program's name on the left and room at the lower left for the version label and in the middle for
 // the waiting panel.
-QImage startPicture()
+QImage startPicture(const Stones& stones)
 {
     const int w = 1440;
     const int h = 1080;
@@ -98,7 +107,7 @@ QImage startPicture()
     } opening[] = {{15, 3, true}, {3, 15, false}, {16, 15, true}, {3, 2, false}, {14, 16, true}, {5, 3, false},
                    {2, 9, true},  {9, 15, false}, {13, 2, true},  {16, 9, false}, {10, 3, true}};
     for (const auto& stone : opening)
-        paintStone(p, point(stone.col, stone.row), cell * 0.48, stone.black);
+        drawStone(p, stones, point(stone.col, stone.row), cell * 0.48, stone.black);
     p.restore();
 
     // The name, in the manner of a seal and a brush title.
@@ -171,7 +180,10 @@ int main(int argc, char** argv)
     const std::filesystem::path folder = std::filesystem::path(argv[1]) / "shell";
     std::error_code error;
     std::filesystem::create_directories(folder, error);
-    bool ok = save(startPicture(), folder / "startup.png");
+    const std::filesystem::path stoneFolder = std::filesystem::path(argv[1]) / "stones";
+    const Stones stones{QImage(QString::fromStdString((stoneFolder / "black.png").string())),
+                        QImage(QString::fromStdString((stoneFolder / "white.png").string()))};
+    bool ok = save(startPicture(stones), folder / "startup.png");
     ok = save(downloadPanel(), folder / "download_panel.png") && ok;
     return ok ? 0 : 1;
 }
