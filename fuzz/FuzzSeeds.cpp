@@ -380,6 +380,19 @@ void exerciseSeeds(const std::filesystem::path& dir)
     writeSeed(dir, "step", withWay(9, textBytes("STEP DD")));
 }
 
+void courseListSeeds(const std::filesystem::path& dir)
+{
+    writeSeed(dir, "classes",
+              std::string(1, '\0') +
+                  R"({"items":[{"icon":"icon_10","uri":"http://127.0.0.1/i/","updatetime":20260101,"classid":10,)"
+                  R"("name":"入门 系列","parentid":3,"has":2,"seq":1,"anicount":1},{}]})");
+    writeSeed(dir, "class_file", std::string("\x01") + "10 icon_10 20260101 3 2 1 1 入门系列\n20 icon_20 x 3 0 2\n\"a b\" c");
+    writeSeed(dir, "chapters",
+              std::string("\x02") +
+                  R"({"classid":20,"items":[{"name":"认识棋盘","id":201,"playtype":1,"package":[{"uri":"http://h/s",)"
+                  R"("name":"[a.dat#b.exercise]","size":"[10#20]","version":"[1#2]"}]},{}]})");
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -408,5 +421,6 @@ int main(int argc, char** argv)
     sourceNameSeeds(out / "fuzz_source_names");
     mediaSeeds(out / "fuzz_media_open");
     exerciseSeeds(out / "fuzz_exercise_package");
+    courseListSeeds(out / "fuzz_course_lists");
     return 0;
 }

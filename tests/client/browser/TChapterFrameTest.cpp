@@ -1,0 +1,243 @@
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QProgressBar>
+#include <QTest>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "client/browser/BrowserWidgets.h"
+#include "client/browser/TChapterFrame.h"
+#include "client/browser/TSingleChapter.h"
+#include "client/shell/HoverImage.h"
+#include "client/shell/TTipFrame.h"
+#include "tests/client/browser/CourseScreenFixture.h"
+#include "tests/support/EventPump.h"
+#include "tests/support/MessageRecorder.h"
+
+using namespace std::chrono_literals;
+using namespace client;
+using testsupport::pumpFor;
+using testsupport::pumpUntil;
+
+namespace {
+
+// Stands in for the chapter dashboard: records what it is given and asked.
+class RecordingDashboard : public ChapterDashboard {
+public:
+    explicit RecordingDashboard(QWidget* layer) : widget_(new QWidget(layer)) {}
+    ~RecordingDashboard() override { delete widget_; }
+    QWidget* widget() override { return widget_; }
+    void SetChapterContent(TPlayTypeEnum playType, const TSingleChapterItem& chapter) override
+    {
+        calls.push_back("content " + chapter.ChapterId + " " + std::to_string(PlayTypeNumber(playType)));
+    }
+    void BackPress() override
+    {
+        calls.push_back("back");
+        std::string close = "close";
+        if (OnSendOut)
+            OnSendOut(close);
+    }
+    void Button1Click() override { calls.push_back("play"); }
+    void Button2Click() override { calls.push_back("practice"); }
+
+    std::vector<std::string> calls;
+
+private:
+    QWidget* widget_;
+};
+
+class ChapterListScreen : public testsupport::CourseScreenTest {
+protected:
+    void SetUp() override
+    {
+        CourseScreenTest::SetUp();
+        frame = std::make_unique<TChapterFrame>();
+        frame->Timeouts = timeouts;
+        frame->DashboardFactory = [this](QWidget* layer) {
+            auto made = std::make_unique<RecordingDashboard>(layer);
+            dashboard = made.get();
+            return made;
+        };
+        frame->OnSendOut = [this](std::string& msg) { sent.push_back(msg); };
+        frame->resize(788, 565);
+        frame->show();
+        CurSeriesID = 20;
+    }
+    void TearDown() override
+    {
+        frame.reset();
+        CourseScreenTest::TearDown();
+    }
+
+    void showClass(const std::string& classId, std::size_t chapters)
+    {
+        frame->RunGetChapterThread(classId, "围棋基础");
+        ASSERT_TRUE(pumpUntil([&] { return !frame->loading()->running() && frame->ShownCount() == chapters; }));
+    }
+
+    // Clicks tile index and waits for the question or the chapter to show.
+    void open(int index)
+    {
+        QTest::mouseClick(frame->Tiles()[static_cast<std::size_t>(index)], Qt::LeftButton);
+        ASSERT_TRUE(pumpUntil([&] {
+            return frame->confirmLayer()->isVisible() || frame->dashboardLayer()->isVisible() || frame->detailBox()->isVisible();
+        }));
+        // The question box grows into place before its buttons can be pressed.
+        ASSERT_TRUE(pumpUntil([&] { return !frame->confirmPanel()->isZooming(); }));
+    }
+
+    void answerYesAndWait()
+    {
+        QTest::mouseClick(frame->confirmPanel()->sureButton(), Qt::LeftButton);
+        EXPECT_FALSE(frame->confirmLayer()->isVisible());
+        ASSERT_TRUE(pumpUntil([&] { return !frame->Downloading(); }, 20s));
+    }
+
+    std::unique_ptr<TSingleChapterItem> stored(const std::string& chapterId)
+    {
+        return TChapterDBHelper::GetInstance(AppBasePath + ChapterDBFile)->SearchChapterByClassIDAndChapterID("20", chapterId);
+    }
+
+    std::unique_ptr<TChapterFrame> frame;
+    RecordingDashboard* dashboard = nullptr;
+    std::vector<std::string> sent;
+};
+
+}  // namespace
+
+TEST_F(ChapterListScreen, DownloadsAChapterAfterTheQuestionAndOpensIt)
+{
+    showClass("20", 4);
+    EXPECT_EQ(frame->Tiles()[0]->Title(), "第 201 课");
+    EXPECT_EQ(frame->Tiles()[0]->Content(), "认识棋盘");
+    EXPECT_EQ(frame->Tiles()[2]->Title(), "练习题");
+    EXPECT_FALSE(frame->Tiles()[4]->isVisible());
+    EXPECT_TRUE(frame->nextDisabled()->isVisible());
+    EXPECT_TRUE(frame->previousDisabled()->isVisible());
+
+    // Not stored: the question, and nothing happens until it is answered.
+    open(2);
+    EXPECT_EQ(frame->confirmPanel()->message(), "该课程尚未下载，是否现在下载?");
+    EXPECT_EQ(CurChapterID, "203");
+    QTest::mouseClick(frame->confirmPanel()->sureButton(), Qt::LeftButton);
+    EXPECT_TRUE(frame->downloadPanel()->isVisible());
+    EXPECT_FALSE(frame->tilesLayer()->isEnabled());
+    frame->BackPress();
+    EXPECT_TRUE(sent.empty()) << "back does nothing during a download";
+    ASSERT_TRUE(pumpUntil([&] { return !frame->Downloading(); }, 20s));
+    EXPECT_FALSE(frame->downloadPanel()->isVisible());
+    EXPECT_TRUE(frame->tilesLayer()->isEnabled());
+    EXPECT_EQ(frame->tip()->text(), "下载完成！");
+    ASSERT_NE(stored("203"), nullptr);
+    EXPECT_EQ(stored("203")->GetChapterSource(0).SourceName, "c203.exercise");
+
+    // Stored and current: a practice chapter opens the dashboard at once.
+    open(2);
+    ASSERT_NE(dashboard, nullptr);
+    EXPECT_TRUE(frame->dashboardLayer()->isVisible());
+    EXPECT_EQ(dashboard->calls, (std::vector<std::string>{"content 203 3"}));
+    frame->BackPress();
+    EXPECT_FALSE(frame->dashboardLayer()->isVisible());
+    EXPECT_TRUE(sent.empty());
+}
+
+TEST_F(ChapterListScreen, OutdatedChapterIsUpdatedAfterTheQuestionAndShowsItsDetail)
+{
+    showClass("20", 4);
+    // The database holds chapter 201 with an older second part.
+    open(0);
+    answerYesAndWait();
+    auto old = stored("201");
+    ASSERT_NE(old, nullptr);
+    old->GetChapterSource(1).Version = "0";
+    ASSERT_TRUE(TChapterDBHelper::GetInstance(AppBasePath + ChapterDBFile)->InsertANewChapter(*old));
+
+    server.clearRequests();
+    open(0);
+    EXPECT_EQ(frame->confirmPanel()->message(), "该课程需要更新，是否现在更新？");
+    answerYesAndWait();
+    // Only the outdated part travelled again.
+    EXPECT_EQ(requestsTo(server::pages::ChapterSource), 1u);
+    EXPECT_EQ(stored("201")->GetChapterSource(1).Version, "1");
+
+    open(0);
+    EXPECT_TRUE(frame->detailBox()->isVisible());
+    EXPECT_EQ(frame->detailTitle()->text().toStdString(), "第 201 课 认识棋盘");
+    QTest::mouseClick(frame->playButton(), Qt::LeftButton);
+    EXPECT_TRUE(frame->dashboardLayer()->isVisible());
+    EXPECT_EQ(dashboard->calls, (std::vector<std::string>{"content 201 1", "play"}));
+    frame->BackPress();  // the dashboard's back closes it
+    QTest::mouseClick(frame->closeDetailButton(), Qt::LeftButton);
+    EXPECT_FALSE(frame->detailBox()->isVisible());
+    frame->BackPress();
+    EXPECT_EQ(sent, (std::vector<std::string>{"close"}));
+    EXPECT_FALSE(frame->Tiles()[0]->isVisible());
+}
+
+TEST_F(ChapterListScreen, FailedDownloadReportsAndKeepsNothingStored)
+{
+    testsupport::MessageRecorder messages;
+    showClass("20", 4);
+    server.setFault(server::pages::ChapterSource, testsupport::faultWith([](server::Fault& f) { f.status = 500; }));
+    open(1);
+    answerYesAndWait();
+    EXPECT_FALSE(frame->downloadPanel()->isVisible());
+    EXPECT_EQ(messages.messages(), (std::vector<std::string>{"网络连接异常，请检查网络状态"}));
+    EXPECT_EQ(stored("202"), nullptr);
+}
+
+TEST_F(ChapterListScreen, FailedRequestAndOfflineShowTheStoredChaptersWithPaging)
+{
+    // Seven stored chapters of class 20.
+    for (int id = 1; id <= 7; ++id) {
+        TSingleChapterItem item(1);
+        item.ClassId = "20";
+        item.ChapterId = std::to_string(id);
+        item.ChapterName = "c" + std::to_string(id);
+        item.GetChapterSource(0).SourceName = "s" + std::to_string(id) + ".dat";
+        item.GetChapterSource(0).Size = 1;
+        item.GetChapterSource(0).Version = "1";
+        ASSERT_TRUE(TChapterDBHelper::GetInstance(AppBasePath + ChapterDBFile)->InsertANewChapter(item));
+    }
+    server.setFault(server::pages::ChapterList, testsupport::faultWith([](server::Fault& f) { f.dropConnection = true; }));
+    showClass("20", 7);
+    EXPECT_TRUE(frame->ShowingStored());
+    EXPECT_EQ(frame->TotalPage(), 2);
+    EXPECT_TRUE(frame->nextArrow()->isVisible());
+    QTest::mouseClick(frame->nextArrow(), Qt::LeftButton);
+    EXPECT_EQ(frame->CurrentPage(), 1);
+    EXPECT_TRUE(frame->Tiles()[0]->isVisible());
+    EXPECT_FALSE(frame->Tiles()[1]->isVisible());
+    EXPECT_TRUE(frame->nextDisabled()->isVisible());
+    EXPECT_TRUE(frame->previousArrow()->isVisible());
+    // A resize keeps the stored list on screen.
+    frame->resize(900, 600);
+    EXPECT_TRUE(frame->Tiles()[0]->isVisible());
+    EXPECT_EQ(frame->Tiles()[0]->Content(), "c7");
+
+    server.clearFaults();
+    server.clearRequests();
+    LoginState = lsOffline;
+    frame->RunGetChapterThread("20", "围棋基础");
+    EXPECT_EQ(frame->ShownCount(), 7u);
+    EXPECT_EQ(frame->CurrentPage(), 0);
+    EXPECT_TRUE(server.requests().empty());
+}
+
+TEST_F(ChapterListScreen, ReplyForAClassLeftBehindIsIgnored)
+{
+    server.setFault(server::pages::ChapterList, testsupport::faultWith([](server::Fault& f) { f.stall = 300ms; }));
+    frame->RunGetChapterThread("21", "死活练习");
+    ASSERT_TRUE(pumpUntil([&] { return requestsTo(server::pages::ChapterList) == 1; }));
+    pumpFor(50ms);
+    server.clearFaults();
+    showClass("20", 4);
+    pumpFor(600ms);
+    EXPECT_EQ(frame->CurrentClassID(), "20");
+    EXPECT_EQ(frame->ShownCount(), 4u);
+    EXPECT_EQ(frame->Tiles()[0]->Title(), "第 201 课");
+}
