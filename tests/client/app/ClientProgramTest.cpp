@@ -10,6 +10,8 @@
 
 #include "client/app/ClientProgram.h"
 #include "client/app/TForm1.h"
+#include "client/browser/TClassListFrame.h"
+#include "client/browser/TSingleClassLesson.h"
 #include "client/services/Configuration.h"
 #include "client/shell/SharedTipFrame.h"
 #include "platform/core/ProgramFolder.h"
@@ -53,7 +55,10 @@ TEST(ClientProgram, StartsAgainstTheSampleCourseFetchesThePackagesShowsTheClassL
         program.window().showMaximized();
         QTimer poll;
         QObject::connect(&poll, &QTimer::timeout, [&] {
-            if (!program.window().classListLayer()->isHidden()) {
+            auto* screen = dynamic_cast<client::ClassListScreenOf<client::TClassListFrame>*>(program.window().classList());
+            const client::TClassListFrame* classes = screen ? screen->frame() : nullptr;
+            if (classes && !program.window().classListLayer()->isHidden() && !classes->Tiles().empty() &&
+                classes->Tiles().front()->isVisible()) {
                 classListShown = true;
                 QApplication::quit();
             }

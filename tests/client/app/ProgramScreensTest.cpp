@@ -1,15 +1,24 @@
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "client/accounts/TLoginFrame.h"
 #include "client/accounts/TUserBindFrame.h"
 #include "client/shell/HoverImage.h"
 #include "client/app/ClientProgram.h"
+#include "client/app/PlaceholderDashboard.h"
 #include "client/app/TForm1.h"
+#include "client/browser/BrowserWidgets.h"
+#include "client/browser/TClassListFrame.h"
+#include "client/browser/TSingleClassLesson.h"
 #include "client/services/Configuration.h"
 #include "client/services/TUserPreference.h"
 #include "platform/core/ProgramFolder.h"
@@ -63,6 +72,12 @@ protected:
         client::CurRoleID.clear();
     }
 
+    client::TClassListFrame* classListFrame() const
+    {
+        auto* screen = dynamic_cast<client::ClassListScreenOf<client::TClassListFrame>*>(window->classList());
+        return screen ? screen->frame() : nullptr;
+    }
+
     client::TLoginFrame* loginFrame() const
     {
         auto* screen = dynamic_cast<client::LoginScreenOf<client::TLoginFrame>*>(window->loginScreen());
@@ -77,7 +92,11 @@ protected:
 
 TEST_F(ProgramScreensTest, AStudentLogsInOnTheAccountScreensAndReturnsToTheClassList)
 {
-    window->OpenLoginFrame();
+    client::TClassListFrame* classes = classListFrame();
+    ASSERT_NE(classes, nullptr);
+    ASSERT_TRUE(pumpUntil([&] { return !classes->Tiles().empty() && classes->Tiles().front()->isVisible(); }));
+    // The class list's login link opens the account screens.
+    QTest::mouseClick(classes->loginText(), Qt::LeftButton);
     client::TLoginFrame* frame = loginFrame();
     ASSERT_NE(frame, nullptr);
     EXPECT_TRUE(window->loginLayer()->isVisible());
@@ -92,6 +111,18 @@ TEST_F(ProgramScreensTest, AStudentLogsInOnTheAccountScreensAndReturnsToTheClass
     EXPECT_EQ(client::CurRoleID, "0");
     EXPECT_FALSE(window->loginLayer()->isVisible());
     EXPECT_TRUE(window->classListLayer()->isVisible());
+    // The class list, opened again, greets the student.
+    EXPECT_EQ(classes->loginText()->text().toStdString(), "student1");
+    EXPECT_EQ(classes->logoutText()->text().toStdString(), "退出");
+
+    // Logging out leads to the login board; leaving it by the back arrow forgets the account.
+    QTest::mouseClick(classes->logoutText(), Qt::LeftButton);
+    EXPECT_EQ(client::LoginState, client::lsNotLoggedIn);
+    EXPECT_TRUE(window->loginLayer()->isVisible());
+    QTest::mouseClick(frame->Image2, Qt::LeftButton);
+    ASSERT_TRUE(pumpUntil([&] { return !window->loginLayer()->isVisible(); }));
+    EXPECT_EQ(client::CurUserID, "");
+    EXPECT_TRUE(window->classListLayer()->isVisible());
 }
 
 TEST_F(ProgramScreensTest, TheBindingPanelsPhoneWayOpensThePhoneBindingBoard)
@@ -105,6 +136,29 @@ TEST_F(ProgramScreensTest, TheBindingPanelsPhoneWayOpensThePhoneBindingBoard)
     ASSERT_NE(loginFrame(), nullptr);
     EXPECT_TRUE(window->loginLayer()->isVisible());
     EXPECT_EQ(loginFrame()->state().visibleBoard(), LoginBoard::BindPhone);
+}
+
+TEST_F(ProgramScreensTest, TheChapterDashboardStandInNamesTheChapterAndLeadsBack)
+{
+    QWidget layer;
+    layer.resize(800, 600);
+    auto dashboard = client::MakePlaceholderDashboard(&layer);
+    ASSERT_NE(dashboard->widget(), nullptr);
+    EXPECT_EQ(dashboard->widget()->parentWidget(), &layer);
+    EXPECT_EQ(dashboard->widget()->size(), layer.size());
+    client::TSingleChapterItem chapter;
+    chapter.ChapterName = "第一课 吃子";
+    dashboard->SetChapterContent(client::TPlayTypeEnum::tpVideo, chapter);
+    const auto labels = dashboard->widget()->findChildren<QLabel*>();
+    EXPECT_TRUE(std::any_of(labels.begin(), labels.end(), [](QLabel* label) { return label->text() == "第一课 吃子"; }));
+    std::vector<std::string> sent;
+    dashboard->OnSendOut = [&](std::string& msg) { sent.push_back(msg); };
+    dashboard->BackPress();
+    EXPECT_EQ(sent, (std::vector<std::string>{"close"}));
+    // The view goes with the dashboard.
+    QPointer<QWidget> view = dashboard->widget();
+    dashboard.reset();
+    EXPECT_TRUE(view.isNull());
 }
 
 }  // namespace
