@@ -173,7 +173,7 @@ void RoundedPanel::paintEvent(QPaintEvent*)
     painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius_, radius_);
 }
 
-TipPanel::TipPanel(QWidget* parent) : QWidget(parent)
+AccountTipPanel::AccountTipPanel(QWidget* parent) : QWidget(parent)
 {
     setObjectName("ssLayout");
     setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -188,19 +188,19 @@ TipPanel::TipPanel(QWidget* parent) : QWidget(parent)
     hide();
 }
 
-void TipPanel::setText(const QString& text)
+void AccountTipPanel::setText(const QString& text)
 {
     if (picture_->picture().isNull())
         picture_->setPicture(accountPicture("tip"));
     label_->setText(text);
 }
 
-void TipPanel::setFontSize(double size)
+void AccountTipPanel::setFontSize(double size)
 {
     setFontPixelSize(*label_, size);
 }
 
-void TipPanel::resizeEvent(QResizeEvent* event)
+void AccountTipPanel::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     picture_->setGeometry(rect());

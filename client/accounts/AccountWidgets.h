@@ -92,9 +92,9 @@ private:
 };
 
 // The tip (ssLayout): a picture at opacity 0.9 under a white text; lets the mouse through.
-class TipPanel : public QWidget {
+class AccountTipPanel : public QWidget {
 public:
-    explicit TipPanel(QWidget* parent);
+    explicit AccountTipPanel(QWidget* parent);
     void setText(const QString& text);
     QString text() const { return label_->text(); }
     void setFontSize(double size);

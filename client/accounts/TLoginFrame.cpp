@@ -205,7 +205,7 @@ TLoginFrame::TLoginFrame(QWidget* parent, TLoginManager& service, TUserPreferenc
     Image2->onClick = [this] { act("Image2Click", [this] { state_.Image2Click(); }); };
 
     buildOverlay();
-    ssLayout = new TipPanel(this);
+    ssLayout = new AccountTipPanel(this);
 
     downCountTimer.setInterval(1000);
     QObject::connect(&downCountTimer, &QTimer::timeout, this,

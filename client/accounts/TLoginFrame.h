@@ -25,7 +25,7 @@ class DesignArea;
 class HoverImage;
 class OfficialQRPanel;
 class PictureBox;
-class TipPanel;
+class AccountTipPanel;
 
 class TLoginFrame : public QWidget {
 public:
@@ -74,7 +74,7 @@ public:
     QPushButton* ubtn_phone = nullptr;
     HoverImage* img_findWayClose = nullptr;
     OfficialQRPanel* lyt_qr = nullptr;
-    TipPanel* ssLayout = nullptr;
+    AccountTipPanel* ssLayout = nullptr;
     PictureBox* img_ULLogo = nullptr;
     PictureBox* img_RegisterLogo = nullptr;
     PictureBox* img_FPLogo = nullptr;

@@ -1,0 +1,164 @@
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QTest>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "client/accounts/TLoginFrame.h"
+#include "client/accounts/TUserBindFrame.h"
+#include "client/shell/HoverImage.h"
+#include "client/app/ClientProgram.h"
+#include "client/app/PlaceholderDashboard.h"
+#include "client/app/TForm1.h"
+#include "client/browser/BrowserWidgets.h"
+#include "client/browser/TClassListFrame.h"
+#include "client/browser/TSingleClassLesson.h"
+#include "client/services/Configuration.h"
+#include "client/services/TUserPreference.h"
+#include "platform/core/ProgramFolder.h"
+#include "platform/gui/StyleBook.h"
+#include "tests/support/EventPump.h"
+#include "tests/support/QtApplication.h"
+#include "tests/support/TempDir.h"
+#include "tools/server/HttpServer.h"
+#include "tools/server/SampleCourse.h"
+
+using namespace std::chrono_literals;
+using client::LoginBoard;
+using client::LoginBox;
+using client::TForm1;
+using testsupport::pumpUntil;
+
+namespace {
+
+// The window with the program's own screens, against the sample course.
+class ProgramScreensTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        platform::setProgramFolder(folder.path());
+        platform::gui::StyleBook::install(std::make_shared<platform::gui::StyleBook>(platform::gui::StyleBook::fromFile(
+            testsupport::assetFolder() + "style.qss", testsupport::assetFolder())));
+        course.install(server);
+        server.start();
+        client::SetServerBases(server.baseUrl(), server.baseUrl());
+        client::LoginState = client::lsNotLoggedIn;
+        window = std::make_unique<TForm1>(client::ProgramScreens());
+        window->AskQuestion = [](const std::string&) { return false; };
+        window->resize(1024, 768);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        // The start-up ends on the class list once the packages are in.
+        ASSERT_TRUE(pumpUntil([&] { return window->classListLayer()->isVisible(); }, 30s));
+    }
+    void TearDown() override
+    {
+        window.reset();
+        client::TUserPreference::ReleaseInstance();
+        server.stop();
+        client::SetServerBases(client::DefaultCourseServer, client::DefaultMessagingServer);
+        platform::gui::StyleBook::install(nullptr);
+        platform::setProgramFolder("");
+        client::AppBasePath.clear();
+        client::LoginState = client::lsNotLoggedIn;
+        client::CurUserID.clear();
+        client::CurDisplayName.clear();
+        client::CurRoleID.clear();
+    }
+
+    client::TClassListFrame* classListFrame() const
+    {
+        auto* screen = dynamic_cast<client::ClassListScreenOf<client::TClassListFrame>*>(window->classList());
+        return screen ? screen->frame() : nullptr;
+    }
+
+    client::TLoginFrame* loginFrame() const
+    {
+        auto* screen = dynamic_cast<client::LoginScreenOf<client::TLoginFrame>*>(window->loginScreen());
+        return screen ? screen->frame() : nullptr;
+    }
+
+    testsupport::TempDir folder;
+    server::SampleCourse course;
+    server::HttpServer server;
+    std::unique_ptr<TForm1> window;
+};
+
+TEST_F(ProgramScreensTest, AStudentLogsInOnTheAccountScreensAndReturnsToTheClassList)
+{
+    client::TClassListFrame* classes = classListFrame();
+    ASSERT_NE(classes, nullptr);
+    ASSERT_TRUE(pumpUntil([&] { return !classes->Tiles().empty() && classes->Tiles().front()->isVisible(); }));
+    // The class list's login link opens the account screens.
+    QTest::mouseClick(classes->loginText(), Qt::LeftButton);
+    client::TLoginFrame* frame = loginFrame();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_TRUE(window->loginLayer()->isVisible());
+    EXPECT_EQ(frame->state().visibleBoard(), LoginBoard::User);
+    QTest::keyClicks(frame->edit(LoginBox::phoneNo), "student1");
+    QTest::keyClicks(frame->edit(LoginBox::loginPwd), "abc123");
+    QTest::mouseClick(frame->img_userLoginBtn, Qt::LeftButton);
+
+    ASSERT_TRUE(pumpUntil([] { return client::LoginState == client::lsLoggedIn; }));
+    EXPECT_EQ(client::CurUserID, "student1");
+    EXPECT_EQ(client::CurDisplayName, "student1");
+    EXPECT_EQ(client::CurRoleID, "0");
+    EXPECT_FALSE(window->loginLayer()->isVisible());
+    EXPECT_TRUE(window->classListLayer()->isVisible());
+    // The class list, opened again, greets the student.
+    EXPECT_EQ(classes->loginText()->text().toStdString(), "student1");
+    EXPECT_EQ(classes->logoutText()->text().toStdString(), "退出");
+
+    // Logging out leads to the login board; leaving it by the back arrow forgets the account.
+    QTest::mouseClick(classes->logoutText(), Qt::LeftButton);
+    EXPECT_EQ(client::LoginState, client::lsNotLoggedIn);
+    EXPECT_TRUE(window->loginLayer()->isVisible());
+    QTest::mouseClick(frame->Image2, Qt::LeftButton);
+    ASSERT_TRUE(pumpUntil([&] { return !window->loginLayer()->isVisible(); }));
+    EXPECT_EQ(client::CurUserID, "");
+    EXPECT_TRUE(window->classListLayer()->isVisible());
+}
+
+TEST_F(ProgramScreensTest, TheBindingPanelsPhoneWayOpensThePhoneBindingBoard)
+{
+    window->OpenBindFrame();
+    auto* panel = dynamic_cast<client::BindPanelOf<client::TUserBindFrame>*>(window->bindPanel());
+    ASSERT_NE(panel, nullptr);
+    ASSERT_NE(panel->frame(), nullptr);
+    EXPECT_TRUE(window->bindLayer()->isVisible());
+    panel->frame()->img_phoneBindClick();
+    ASSERT_NE(loginFrame(), nullptr);
+    EXPECT_TRUE(window->loginLayer()->isVisible());
+    EXPECT_EQ(loginFrame()->state().visibleBoard(), LoginBoard::BindPhone);
+}
+
+TEST_F(ProgramScreensTest, TheChapterDashboardStandInNamesTheChapterAndLeadsBack)
+{
+    QWidget layer;
+    layer.resize(800, 600);
+    auto dashboard = client::MakePlaceholderDashboard(&layer);
+    ASSERT_NE(dashboard->widget(), nullptr);
+    EXPECT_EQ(dashboard->widget()->parentWidget(), &layer);
+    EXPECT_EQ(dashboard->widget()->size(), layer.size());
+    client::TSingleChapterItem chapter;
+    chapter.ChapterName = "第一课 吃子";
+    dashboard->SetChapterContent(client::TPlayTypeEnum::tpVideo, chapter);
+    const auto labels = dashboard->widget()->findChildren<QLabel*>();
+    EXPECT_TRUE(std::any_of(labels.begin(), labels.end(), [](QLabel* label) { return label->text() == "第一课 吃子"; }));
+    std::vector<std::string> sent;
+    dashboard->OnSendOut = [&](std::string& msg) { sent.push_back(msg); };
+    dashboard->BackPress();
+    EXPECT_EQ(sent, (std::vector<std::string>{"close"}));
+    // The view goes with the dashboard.
+    QPointer<QWidget> view = dashboard->widget();
+    dashboard.reset();
+    EXPECT_TRUE(view.isNull());
+}
+
+}  // namespace
