@@ -3,11 +3,11 @@
 #include "client/accounts/TLoginFrame.h"
 #include "client/accounts/TLoginManager.h"
 #include "client/accounts/TUserBindFrame.h"
-#include "client/app/PlaceholderDashboard.h"
 #include "client/app/TForm1.h"
 #include "client/browser/TClassListFrame.h"
 #include "client/services/DataPaths.h"
 #include "client/services/TUserPreference.h"
+#include "client/study/ChapterListDashboard.h"
 
 namespace client {
 
@@ -21,8 +21,7 @@ MainWindowScreens ProgramScreens()
         frame->Hooks.UserRegister = [&window] { window.UserRegister(); };
         frame->Hooks.LogOut = [&window] { window.LogOut(); };
         frame->Hooks.OpenBindFrame = [&window] { window.OpenBindFrame(); };
-        // The chapter dashboard is not built yet: a stand-in names the chapter and leads back.
-        frame->DashboardFactory = MakePlaceholderDashboard;
+        frame->DashboardFactory = study::MakeChapterDashboard;
         return std::make_unique<ClassListScreenOf<TClassListFrame>>(frame);
     };
     screens.makeLogin = [](QWidget* layer, TForm1&) -> std::unique_ptr<LoginScreen> {

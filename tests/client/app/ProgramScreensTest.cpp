@@ -14,11 +14,11 @@
 #include "client/accounts/TUserBindFrame.h"
 #include "client/shell/HoverImage.h"
 #include "client/app/ClientProgram.h"
-#include "client/app/PlaceholderDashboard.h"
 #include "client/app/TForm1.h"
 #include "client/browser/BrowserWidgets.h"
 #include "client/browser/TClassListFrame.h"
 #include "client/browser/TSingleClassLesson.h"
+#include "client/study/TChapterDashboardFrame.h"
 #include "client/services/Configuration.h"
 #include "client/services/TUserPreference.h"
 #include "platform/core/ProgramFolder.h"
@@ -138,23 +138,18 @@ TEST_F(ProgramScreensTest, TheBindingPanelsPhoneWayOpensThePhoneBindingBoard)
     EXPECT_EQ(loginFrame()->state().visibleBoard(), LoginBoard::BindPhone);
 }
 
-TEST_F(ProgramScreensTest, TheChapterDashboardStandInNamesTheChapterAndLeadsBack)
+TEST_F(ProgramScreensTest, TheClassListOpensChaptersOnTheChapterDashboard)
 {
+    client::TClassListFrame* classes = classListFrame();
+    ASSERT_NE(classes, nullptr);
+    ASSERT_TRUE(classes->DashboardFactory);
     QWidget layer;
     layer.resize(800, 600);
-    auto dashboard = client::MakePlaceholderDashboard(&layer);
+    auto dashboard = classes->DashboardFactory(&layer);
+    ASSERT_NE(dashboard, nullptr);
     ASSERT_NE(dashboard->widget(), nullptr);
+    EXPECT_NE(dynamic_cast<client::study::TChapterDashboardFrame*>(dashboard->widget()), nullptr);
     EXPECT_EQ(dashboard->widget()->parentWidget(), &layer);
-    EXPECT_EQ(dashboard->widget()->size(), layer.size());
-    client::TSingleChapterItem chapter;
-    chapter.ChapterName = "第一课 吃子";
-    dashboard->SetChapterContent(client::TPlayTypeEnum::tpVideo, chapter);
-    const auto labels = dashboard->widget()->findChildren<QLabel*>();
-    EXPECT_TRUE(std::any_of(labels.begin(), labels.end(), [](QLabel* label) { return label->text() == "第一课 吃子"; }));
-    std::vector<std::string> sent;
-    dashboard->OnSendOut = [&](std::string& msg) { sent.push_back(msg); };
-    dashboard->BackPress();
-    EXPECT_EQ(sent, (std::vector<std::string>{"close"}));
     // The view goes with the dashboard.
     QPointer<QWidget> view = dashboard->widget();
     dashboard.reset();
