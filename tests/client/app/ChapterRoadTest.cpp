@@ -1,0 +1,353 @@
+// The road of a chapter through the real window with real clicks, against the sample course: start-up,
+// the class list, a class, its chapters downloaded and opened on the dashboard, the lessons played, a
+// problem answered, a move on the study board, back to the class list; then the same chapters offline.
+
+#include <gtest/gtest.h>
+
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "boardview/TvgWQBoard.h"
+#include "client/app/ClientProgram.h"
+#include "client/app/TForm1.h"
+#include "client/browser/BrowserWidgets.h"
+#include "client/browser/TChapterFrame.h"
+#include "client/browser/TClassListFrame.h"
+#include "client/browser/TSingleChapter.h"
+#include "client/browser/TSingleClassLesson.h"
+#include "client/services/Configuration.h"
+#include "client/services/TBitmapManager.h"
+#include "client/services/TChapterDBHelper.h"
+#include "client/services/TUserPreference.h"
+#include "client/shell/HoverImage.h"
+#include "client/shell/TTipFrame.h"
+#include "client/study/ListeningPlayback.h"
+#include "platform/media/MediaPlayer.h"
+#include "client/study/TChapterDashboardFrame.h"
+#include "client/study/TPlayVideoFrame.h"
+#include "client/study/TlylFrame.h"
+#include "client/study/TtytFrame.h"
+#include "client/study/TyanjiuFrame.h"
+#include "platform/core/ProgramFolder.h"
+#include "platform/gui/StyleBook.h"
+#include "records/Coordinates.h"
+#include "tests/support/EventPump.h"
+#include "tests/support/QtApplication.h"
+#include "tests/support/TempDir.h"
+#include "tools/server/HttpServer.h"
+#include "tools/server/SampleCourse.h"
+
+using namespace std::chrono_literals;
+using testsupport::pumpUntil;
+
+namespace {
+
+// The first widget of type T below root (our screens carry no meta-objects of their own).
+template <typename T>
+T* findScreen(const QWidget* root)
+{
+    for (QWidget* child : root->findChildren<QWidget*>())
+        if (auto* screen = dynamic_cast<T*>(child)) return screen;
+    return nullptr;
+}
+
+class ChapterRoad : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        platform::setProgramFolder(folder.path());
+        // The board wood lies beside the program, as the build and the installer put it.
+        std::filesystem::create_directories(folder.path() + "/weiqi");
+        std::filesystem::copy_file(testsupport::assetFolder() + "weiqi/board1.png", folder.path() + "/weiqi/board1.png");
+        platform::gui::StyleBook::install(std::make_shared<platform::gui::StyleBook>(platform::gui::StyleBook::fromFile(
+            testsupport::assetFolder() + "style.qss", testsupport::assetFolder())));
+        course.install(server);
+        server.start();
+        client::SetServerBases(server.baseUrl(), server.baseUrl());
+        client::LoginState = client::lsNotLoggedIn;
+    }
+    void TearDown() override
+    {
+        window.reset();
+        client::TUserPreference::ReleaseInstance();
+        client::TChapterDBHelper::ReleaseInstance();
+        client::TBitmapManager::ReleaseInstance();
+        server.stop();
+        client::SetServerBases(client::DefaultCourseServer, client::DefaultMessagingServer);
+        platform::gui::StyleBook::install(nullptr);
+        platform::setProgramFolder("");
+        client::AppBasePath.clear();
+        client::LoginState = client::lsNotLoggedIn;
+    }
+
+    // Starts the window; answer is its reply to every question (the offline question among them).
+    void start(bool answer)
+    {
+        window = std::make_unique<client::TForm1>(client::ProgramScreens());
+        window->AskQuestion = [this, answer](const std::string& question) {
+            questions.push_back(question);
+            return answer;
+        };
+        window->resize(1024, 768);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        ASSERT_TRUE(pumpUntil([&] { return window->classListLayer()->isVisible(); }, 60s));
+    }
+
+    client::TClassListFrame* classes() const
+    {
+        auto* screen = dynamic_cast<client::ClassListScreenOf<client::TClassListFrame>*>(window->classList());
+        return screen ? screen->frame() : nullptr;
+    }
+    client::TChapterFrame* chapters() const { return classes()->ChapterFrame(); }
+
+    static void press(QWidget* button)
+    {
+        ASSERT_NE(button, nullptr);
+        ASSERT_TRUE(button->isVisible());
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+
+    // Clicks the tile of a class (a folder or a class) once the class list shows it.
+    void openClass(const std::string& classId)
+    {
+        client::TSingleClassLesson* tile = nullptr;
+        ASSERT_TRUE(pumpUntil(
+            [&] {
+                for (auto* candidate : classes()->Tiles())
+                    if (candidate->isVisible() && candidate->ClassData() && candidate->ClassData()->ClassId == classId)
+                        tile = candidate;
+                return tile != nullptr;
+            },
+            30s))
+            << "class " << classId;
+        press(tile);
+    }
+
+    // Waits for the chapter list of a class to show its chapters.
+    void waitForChapters(std::size_t count)
+    {
+        ASSERT_TRUE(pumpUntil(
+            [&] {
+                return chapters() && classes()->chapterLayer()->isVisible() && !chapters()->loading()->running() &&
+                       chapters()->ShownCount() == count;
+            },
+            30s));
+    }
+
+    // Index of the chapter tile whose text is content.
+    int tileOf(const std::string& content) const
+    {
+        const auto& tiles = chapters()->Tiles();
+        for (std::size_t i = 0; i < tiles.size(); ++i)
+            if (tiles[i]->isVisible() && tiles[i]->Content() == content) return static_cast<int>(i);
+        return -1;
+    }
+
+    // Clicks a chapter tile and waits for the question, the detail or the dashboard.
+    void openChapter(const std::string& content)
+    {
+        const int index = tileOf(content);
+        ASSERT_GE(index, 0) << content;
+        press(chapters()->Tiles()[static_cast<std::size_t>(index)]);
+        ASSERT_TRUE(pumpUntil([&] {
+            return chapters()->confirmLayer()->isVisible() || chapters()->dashboardLayer()->isVisible() ||
+                   chapters()->detailBox()->isVisible();
+        }));
+        ASSERT_TRUE(pumpUntil([&] { return !chapters()->confirmPanel()->isZooming(); }));
+    }
+
+    // Opens a chapter that is not stored, answers Yes and waits for the download to end.
+    void download(const std::string& content, const std::string& chapterId)
+    {
+        ASSERT_NO_FATAL_FAILURE(openChapter(content));
+        ASSERT_TRUE(chapters()->confirmLayer()->isVisible()) << content;
+        press(chapters()->confirmPanel()->sureButton());
+        ASSERT_TRUE(pumpUntil([&] { return !chapters()->Downloading(); }, 60s));
+        EXPECT_EQ(chapters()->tip()->text(), "下载完成！");
+        EXPECT_NE(stored(chapterId), nullptr) << chapterId;
+        const int index = tileOf(content);
+        ASSERT_GE(index, 0);
+        EXPECT_TRUE(chapters()->Tiles()[static_cast<std::size_t>(index)]->BadgeVisible()) << content;
+    }
+
+    std::unique_ptr<client::TSingleChapterItem> stored(const std::string& chapterId) const
+    {
+        auto* db = client::TChapterDBHelper::GetInstance(client::AppBasePath + client::ChapterDBFile);
+        if (!db) return nullptr;
+        return db->SearchChapterByClassIDAndChapterID(client::CurClassID, chapterId);
+    }
+
+    client::study::TChapterDashboardFrame* dashboard() const
+    {
+        return findScreen<client::study::TChapterDashboardFrame>(chapters()->dashboardLayer());
+    }
+
+    // A click on a point of a board (column and row from 1), the pointer coming over it first.
+    template <typename Board>
+    void play(Board* board, int column, int row)
+    {
+        const auto g = board->boardGeometry();
+        const QPointF at(g.point(column), g.point(row));
+        const QPoint inWindow = board->mapTo(window.get(), at).toPoint();
+        QTest::mouseMove(window->windowHandle(), inWindow + QPoint(3, 3));
+        QTest::mouseMove(window->windowHandle(), inWindow);
+        QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, inWindow);
+    }
+    template <typename Board>
+    static int stones(Board* board, int size)
+    {
+        int count = 0;
+        for (int x = 0; x < size; ++x)
+            for (int y = 0; y < size; ++y) count += board->selfBoard->stoneAt(x, y) != 0;
+        return count;
+    }
+
+    // Play (when the lesson waits), pause, play again and a step forward, with the panel's buttons.
+    void playPauseAndStep(const platform::media::MediaPlayer& player)
+    {
+        auto* board = dashboard();
+        ASSERT_TRUE(pumpUntil([&] { return board->img_pause->isVisible() || board->img_play->isVisible(); }));
+        if (board->img_play->isVisible()) press(board->img_play);
+        ASSERT_TRUE(board->img_pause->isVisible());
+        EXPECT_FALSE(player.Paused());
+        press(board->img_pause);
+        ASSERT_TRUE(board->img_play->isVisible());
+        EXPECT_TRUE(player.Paused());
+        press(board->img_play);
+        ASSERT_TRUE(board->img_pause->isVisible());
+        EXPECT_FALSE(player.Paused());
+        const double before = player.Position();
+        press(board->img_forward);
+        EXPECT_GT(player.Position(), before);
+    }
+
+    // Back from the dashboard to the chapter tiles.
+    void leaveDashboard()
+    {
+        press(dashboard()->img_back);
+        ASSERT_TRUE(pumpUntil([&] { return !chapters()->dashboardLayer()->isVisible(); }));
+        if (chapters()->detailBox()->isVisible()) press(chapters()->closeDetailButton());
+    }
+
+    testsupport::TempDir folder;
+    server::SampleCourse course{testsupport::assetFolder() + "sample"};
+    server::HttpServer server;
+    std::unique_ptr<client::TForm1> window;
+    std::vector<std::string> questions;
+};
+
+TEST_F(ChapterRoad, AStudentWalksEveryKindOfChapterOnlineAndOpensThemAgainOffline)
+{
+    ASSERT_NO_FATAL_FAILURE(start(true));
+    // Start-up fetched every resource package.
+    for (const auto& resource : course.resources()) {
+        if (resource.version > 0) {
+            EXPECT_TRUE(std::filesystem::exists(client::AppBasePath + client::DataFolder + resource.name)) << resource.name;
+        }
+    }
+    EXPECT_TRUE(questions.empty());
+
+    // Class 20 holds a video from ".dat" parts, a listening lesson and an exercise chapter.
+    ASSERT_NO_FATAL_FAILURE(openClass("20"));
+    ASSERT_NO_FATAL_FAILURE(waitForChapters(4));
+    ASSERT_NO_FATAL_FAILURE(download("认识棋盘", "201"));
+    ASSERT_NO_FATAL_FAILURE(download("吃子方法", "202"));
+    ASSERT_NO_FATAL_FAILURE(download("基础练习", "203"));
+
+    // The video chapter: its detail, then the lesson on the dashboard, played, paused and moved on.
+    ASSERT_NO_FATAL_FAILURE(openChapter("认识棋盘"));
+    ASSERT_TRUE(chapters()->detailBox()->isVisible());
+    press(chapters()->playButton());
+    ASSERT_TRUE(chapters()->dashboardLayer()->isVisible());
+    ASSERT_NE(dashboard(), nullptr);
+    ASSERT_TRUE(pumpUntil([&] { return dashboard()->videoFrame() && dashboard()->videoFrame()->AVPlayer1().Playing(); }, 30s));
+    auto& video = dashboard()->videoFrame()->AVPlayer1();
+    EXPECT_GT(video.Duration(), 0.0);
+    ASSERT_NO_FATAL_FAILURE(playPauseAndStep(video));
+    ASSERT_NO_FATAL_FAILURE(leaveDashboard());
+
+    // The listening chapter: the lesson loads and its board shows the game.
+    ASSERT_NO_FATAL_FAILURE(openChapter("吃子方法"));
+    if (chapters()->detailBox()->isVisible()) press(chapters()->playButton());
+    ASSERT_TRUE(chapters()->dashboardLayer()->isVisible());
+    ASSERT_TRUE(pumpUntil([&] { return dashboard()->listeningFrame() && dashboard()->listeningFrame()->playback().mCTNLoaded(); }, 30s));
+    ASSERT_NE(dashboard()->listeningFrame()->board(), nullptr);
+    EXPECT_TRUE(dashboard()->listeningFrame()->board()->isVisible());
+    if (dashboard()->img_play->isVisible()) press(dashboard()->img_play);
+    ASSERT_TRUE(dashboard()->img_pause->isVisible());
+    EXPECT_EQ(dashboard()->listeningFrame()->playback().CurrentStatus(), client::study::TSoundPlayStatus::tspPlaying);
+    press(dashboard()->img_forward);
+    ASSERT_TRUE(pumpUntil([&] { return dashboard()->listeningFrame()->playback().FCurrentPlayPos() >= 5.0; }));
+    press(dashboard()->img_pause);
+    EXPECT_EQ(dashboard()->listeningFrame()->playback().CurrentStatus(), client::study::TSoundPlayStatus::tspPause);
+    ASSERT_NO_FATAL_FAILURE(leaveDashboard());
+
+    // The exercise chapter: a problem's answer, then the study board.
+    ASSERT_NO_FATAL_FAILURE(openChapter("基础练习"));
+    ASSERT_TRUE(chapters()->dashboardLayer()->isVisible());
+    press(dashboard()->Button2);
+    client::TlylFrame* practice = nullptr;
+    ASSERT_TRUE(pumpUntil([&] {
+        practice = findScreen<client::TlylFrame>(dashboard());
+        return practice && practice->isVisible() && practice->board() && practice->board()->isVisible();
+    }));
+    EXPECT_EQ(practice->counterText(), "1/4");
+    // Black lives at the 1-2 point (b19).
+    play(practice->board(), 2, 19);
+    ASSERT_TRUE(pumpUntil([&] { return practice->board()->selfBoard->stoneAt(1, 18) == 1; }, 5s));
+    // The move is taken and judged: the problem's comment for it shows.
+    ASSERT_TRUE(pumpUntil([&] { return practice->contentText() == "正解"; }));
+    press(practice->Image7);
+    ASSERT_NE(practice->studyFrame(), nullptr);
+    ASSERT_TRUE(pumpUntil([&] { return practice->studyFrame()->board() && practice->studyFrame()->board()->isVisible(); }));
+    auto* study = practice->studyFrame();
+    const int size = study->record()->BoardSize;
+    const int before = stones(study->board(), size);
+    play(study->board(), 10, 10);
+    EXPECT_EQ(stones(study->board(), size), before + 1);
+    press(study->Image4);
+    press(practice->Image6);
+    ASSERT_TRUE(pumpUntil([&] { return !chapters()->dashboardLayer()->isVisible(); }));
+
+    // Back out to the class list.
+    press(chapters()->backArrow());
+    ASSERT_TRUE(pumpUntil([&] { return !classes()->chapterLayer()->isVisible(); }));
+    EXPECT_TRUE(classes()->classArea()->isVisible());
+
+    // A video chapter of plain ".mov" files, in a class inside a folder.
+    ASSERT_NO_FATAL_FAILURE(openClass("10"));
+    ASSERT_NO_FATAL_FAILURE(openClass("11"));
+    ASSERT_NO_FATAL_FAILURE(waitForChapters(2));
+    ASSERT_NO_FATAL_FAILURE(download("星位布局", "111"));
+    ASSERT_NO_FATAL_FAILURE(openChapter("星位布局"));
+    if (chapters()->detailBox()->isVisible()) press(chapters()->playButton());
+    ASSERT_TRUE(chapters()->dashboardLayer()->isVisible());
+    ASSERT_TRUE(pumpUntil([&] { return dashboard()->videoFrame() && dashboard()->videoFrame()->AVPlayer1().Playing(); }, 30s));
+    ASSERT_NO_FATAL_FAILURE(leaveDashboard());
+    press(chapters()->backArrow());
+    ASSERT_TRUE(pumpUntil([&] { return !classes()->chapterLayer()->isVisible(); }));
+
+    // Offline: the server is gone; the student accepts the offline mode and opens the stored chapter.
+    window.reset();
+    server.stop();
+    questions.clear();
+    ASSERT_NO_FATAL_FAILURE(start(true));
+    EXPECT_FALSE(questions.empty());
+    ASSERT_NO_FATAL_FAILURE(openClass("20"));
+    ASSERT_NO_FATAL_FAILURE(waitForChapters(3));
+    ASSERT_NO_FATAL_FAILURE(openChapter("基础练习"));
+    ASSERT_TRUE(chapters()->dashboardLayer()->isVisible());
+    press(dashboard()->Button2);
+    ASSERT_TRUE(pumpUntil([&] {
+        auto* again = findScreen<client::TlylFrame>(dashboard());
+        return again && again->board() && again->board()->isVisible();
+    }));
+}
+
+}  // namespace
