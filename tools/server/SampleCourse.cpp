@@ -164,8 +164,9 @@ std::string exercisePackage(int chapterId, int problems) {
             list += name + "\r\n";
             fixtures::RecordTextSpec text;
             text.matchName = "第" + std::to_string(k) + "题";
-            text.init = "I[00BCRBDRBERWCQWDQWEQWFR]";
-            text.steps = "<M B[FS];W[ES];B[DS];/M>\r\n";
+            // The setup position rides on the first move, as problems and imports carry it (the board
+            // replays the moves, not the setup node); black F18 is answered by E18, and D18 solves it.
+            text.steps = "B[CRBDRBERWCQWDQWEQWFR];B[FS];W[ES];B[DS]<E 1/E>;\r\n";
             writer.add(name, fixtures::recordFile({.magic = 3000, .text = fixtures::recordText(text)}));
         }
     }

@@ -303,13 +303,27 @@ TEST_F(ChapterRoad, AStudentWalksEveryKindOfChapterOnlineAndOpensThemAgainOfflin
     ASSERT_TRUE(pumpUntil([&] { return practice->board()->selfBoard->stoneAt(1, 18) == 1; }, 5s));
     // The move is taken and judged: the problem's comment for it shows.
     ASSERT_TRUE(pumpUntil([&] { return practice->contentText() == "正解"; }));
+
+    // The second problem (a record file) is answered right: F18, the reply E18, then D18.
+    press(practice->Image3);
+    ASSERT_TRUE(pumpUntil([&] { return practice->counterText() == "2/4"; }));
+    const auto stone = [&](char column, char row) {
+        return practice->board()->selfBoard->stoneAt(records::CorStrToNum(column) - 1, records::CorStrToNum(row) - 1);
+    };
+    EXPECT_EQ(stone('C', 'R'), 1) << "the setup stones show";
+    EXPECT_EQ(stone('F', 'S'), 0);
+    play(practice->board(), records::CorStrToNum('F'), records::CorStrToNum('S'));
+    ASSERT_TRUE(pumpUntil([&] { return stone('E', 'S') == 2; }, 5s));
+    play(practice->board(), records::CorStrToNum('D'), records::CorStrToNum('S'));
+    ASSERT_TRUE(pumpUntil([&] { return practice->feedbackShown(); }));
+    EXPECT_EQ(practice->contentText(), "恭喜你，答对了!");
     press(practice->Image7);
     ASSERT_NE(practice->studyFrame(), nullptr);
     ASSERT_TRUE(pumpUntil([&] { return practice->studyFrame()->board() && practice->studyFrame()->board()->isVisible(); }));
     auto* study = practice->studyFrame();
     const int size = study->record()->BoardSize;
     const int before = stones(study->board(), size);
-    play(study->board(), 10, 10);
+    play(study->board(), 8, 14);  // beside the problem's stones, which the board zooms onto
     EXPECT_EQ(stones(study->board(), size), before + 1);
     press(study->Image4);
     press(practice->Image6);
@@ -344,10 +358,14 @@ TEST_F(ChapterRoad, AStudentWalksEveryKindOfChapterOnlineAndOpensThemAgainOfflin
     ASSERT_NO_FATAL_FAILURE(openChapter("基础练习"));
     ASSERT_TRUE(chapters()->dashboardLayer()->isVisible());
     press(dashboard()->Button2);
+    // The practice offers the problem the student left off at.
+    client::TlylFrame* again = nullptr;
     ASSERT_TRUE(pumpUntil([&] {
-        auto* again = findScreen<client::TlylFrame>(dashboard());
-        return again && again->board() && again->board()->isVisible();
+        again = findScreen<client::TlylFrame>(dashboard());
+        return again && again->tipFrame() && again->tipFrame()->isVisible() && !again->tipFrame()->isZooming();
     }));
+    press(again->tipFrame()->sureButton());
+    ASSERT_TRUE(pumpUntil([&] { return again->board()->isVisible() && again->counterText() == "2/4"; }));
 }
 
 }  // namespace
