@@ -14,6 +14,7 @@
 #include "platform/core/ProgramFolder.h"
 #include "platform/core/Stream.h"
 #include "platform/gui/StyleBook.h"
+#include "records/Coordinates.h"
 #include "tests/client/study/ListeningFakes.h"
 #include "tests/support/EventPump.h"
 #include "tests/support/MessageRecorder.h"
@@ -101,6 +102,10 @@ TEST(TtytFrame, LessonPlaysWithTheBoardFollowingItsEvents)
     // A seek back lands on the move played by then.
     frame.SetPlayProgress(0.35f);
     EXPECT_TRUE(testsupport::pumpUntil([&] { return stonesOn(board) == 1; }));
+    // The frame puts that move where its record has it: B[QD] on the Q4 star point (no column "I").
+    records::TSqureBoard grid;
+    board.selfBoard->CopyBoardOut(grid);
+    EXPECT_EQ(grid.at(records::coordinateNumber('D') - 1).at(records::coordinateNumber('Q') - 1), 1);
 
     EXPECT_TRUE(testsupport::pumpUntil([&] { return screen.wasSent("finish"); }));
     EXPECT_EQ(stonesOn(board), 0);
