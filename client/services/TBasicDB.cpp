@@ -16,16 +16,18 @@ constexpr const char* kLogTag = "BasicDB";
 // How long a statement waits for another program's lock on the file.
 constexpr int kBusyTimeoutMs = 2000;
 
+// Never destroyed: helpers held in other statics release the connection from their destructors at exit,
+// which may run after this file's statics would have gone.
 std::unique_ptr<TBasicDB>& instance()
 {
-    static std::unique_ptr<TBasicDB> db;
-    return db;
+    static auto* db = new std::unique_ptr<TBasicDB>;
+    return *db;
 }
 
 std::string& rememberedPath()
 {
-    static std::string path;
-    return path;
+    static auto* path = new std::string;
+    return *path;
 }
 
 [[noreturn]] void fail(sqlite3* db, const std::string& what)
