@@ -33,26 +33,43 @@ LessonStep LessonEventStepper::first()
     return land(stepTime + kToleranceMs);
 }
 
-LessonStep LessonEventStepper::step(std::uint32_t t, bool jump)
+LessonStep LessonEventStepper::jumpTo(std::uint32_t t)
+{
+    const TSingleAuEventPoint* before = shown_;
+    const LessonStep landed = t < events_->Head()->TimePoint ? first() : land(t);
+    return landed.event == before ? LessonStep{} : landed;
+}
+
+bool LessonEventStepper::outOfStep(std::uint32_t t, std::uint32_t maxLagMs) const
+{
+    if (!shown_)
+        return false;
+    if (shown_->TimePoint > std::uint64_t{t} + kToleranceMs)
+        return true;
+    return shown_->next && std::uint64_t{shown_->next->TimePoint} + maxLagMs < t;
+}
+
+LessonStep LessonEventStepper::step(std::uint32_t t, bool jump, std::uint32_t maxLagMs)
 {
     const TSingleAuEventPoint* head = events_ ? events_->Head() : nullptr;
     if (!head)
         return {};
-    const TSingleAuEventPoint* before = shown_;
-    if (jump) {
-        const LessonStep landed = t < head->TimePoint ? first() : land(t);
-        return landed.event == before ? LessonStep{} : landed;
-    }
+    if (jump)
+        return jumpTo(t);
     if (!shown_) {
         if (t + std::uint64_t{kToleranceMs} < head->TimePoint)
             return {};
         return land(static_cast<std::uint32_t>(std::min<std::uint64_t>(std::uint64_t{t} + kToleranceMs, UINT32_MAX)));
     }
-    const TSingleAuEventPoint* e = events_->MoveTo(t, false);
-    if (!e)
-        return {};
-    shown_ = e;
-    return {true, e};
+    const TSingleAuEventPoint* before = shown_;
+    if (const TSingleAuEventPoint* e = events_->MoveTo(t, false))
+        shown_ = e;
+    if (outOfStep(t, maxLagMs)) {
+        const LessonStep landed = jumpTo(t);
+        if (landed.change)
+            return landed;
+    }
+    return shown_ == before ? LessonStep{} : LessonStep{true, shown_};
 }
 
 }  // namespace client::study

@@ -40,10 +40,17 @@ public:
 
     // The clock reached t ms. A running clock (jump false) moves at most one event forwards; after a
     // seek (jump true) the board lands on the last event at or before t, or on the first frame when t
-    // is before every event.
-    LessonStep step(std::uint32_t t, bool jump);
+    // is before every event. A running clock also lands when one step leaves the board more than
+    // maxLagMs behind t (an event due for longer is still not shown) or ahead of it.
+    LessonStep step(std::uint32_t t, bool jump, std::uint32_t maxLagMs = UINT32_MAX);
 
 private:
+    // The jump of a seek to t: the last event at or before t, or the first frame; no change when the
+    // board shows that already.
+    LessonStep jumpTo(std::uint32_t t);
+    // The board shows an event that t has not reached, or misses one due for more than maxLagMs.
+    bool outOfStep(std::uint32_t t, std::uint32_t maxLagMs) const;
+
     // Puts the cursor on the last event at or before t and shows it.
     LessonStep land(std::uint32_t t);
 

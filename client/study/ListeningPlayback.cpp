@@ -28,18 +28,16 @@ ListeningPlayback::ListeningPlayback(std::unique_ptr<platform::media::MediaPlaye
     : player_(std::move(player)),
       board_(board),
       Timer1_(timers(kTickMs, "PlayTheSoundFileTimerHandler")),
-      Timer2_(timers(kResyncMs, "Timer2Timer")),
       selfPu_(std::make_unique<records::forplay::TAliasQipu>())
 {
     selfPu_->OnSendOut = [](std::string&) {};
     Timer1_->onTimer = [this] { PlayTheSoundFileTimerHandler(); };
-    Timer2_->onTimer = [this] { Timer2Timer(); };
     player_->OnPlaybackFinished = [this] { FinishPlayback(); };
 }
 
 ListeningPlayback::~ListeningPlayback()
 {
-    setTimers(false);
+    Timer1_->setEnabled(false);
     player_->OnPlaybackFinished = nullptr;
     try {
         if (NowPlayingMovie_)
@@ -52,12 +50,6 @@ void ListeningPlayback::send(std::string msg)
 {
     const records::TSendOut handler = OnSendOut;
     records::sendOut(handler, std::move(msg));
-}
-
-void ListeningPlayback::setTimers(bool enabled)
-{
-    Timer1_->setEnabled(enabled);
-    Timer2_->setEnabled(enabled);
 }
 
 bool ListeningPlayback::openAudio()
@@ -78,7 +70,7 @@ double ListeningPlayback::playerDuration() const
 
 void ListeningPlayback::unload()
 {
-    setTimers(false);
+    Timer1_->setEnabled(false);
     if (NowPlayingMovie_) {
         NowPlayingMovie_ = false;
         // The lesson goes whatever the player thinks of closing.
@@ -98,7 +90,6 @@ void ListeningPlayback::prepare()
 {
     unload();
     FNowJumping_ = false;
-    seekedSinceResync_ = false;
     clockMs_ = 0;
     AudioLength_ = 0;
     Controlbar_.setMax(60);
@@ -155,8 +146,7 @@ ListeningPlayback::LoadResult ListeningPlayback::install(std::unique_ptr<Listeni
     player_->Pause();
     CurrentStatus_ = TSoundPlayStatus::tspPause;
     Timer1_->setInterval(kTickMs);
-    Timer2_->setInterval(kResyncMs);
-    setTimers(true);
+    Timer1_->setEnabled(true);
     ShowFirstFrame();
     // Sent once the lesson is ready, so that the dashboard may act on it at once.
     send("duration " + std::to_string(roundSeconds(AudioLength_)));
@@ -193,7 +183,7 @@ void ListeningPlayback::ShowFirstFrame()
 void ListeningPlayback::PlaySoundSource()
 {
     TogglePlay();
-    setTimers(CurrentStatus_ == TSoundPlayStatus::tspPlaying);
+    Timer1_->setEnabled(CurrentStatus_ == TSoundPlayStatus::tspPlaying);
 }
 
 void ListeningPlayback::TogglePlay()
@@ -204,10 +194,15 @@ void ListeningPlayback::TogglePlay()
     case TSoundPlayStatus::tspPlaying:
         player_->Pause();
         CurrentStatus_ = TSoundPlayStatus::tspPause;
+        // The board rests where the audio stopped, not where the last tick left it.
+        followPlayer(0);
+        showClock(false);
         break;
     case TSoundPlayStatus::tspPause:
         player_->Play();
         CurrentStatus_ = TSoundPlayStatus::tspPlaying;
+        followPlayer(0);
+        showClock(false);
         break;
     case TSoundPlayStatus::tspNone:
         // After the end the audio plays again from its start, and so does the clock.
@@ -228,7 +223,7 @@ void ListeningPlayback::PlayTheSoundFileTimerHandler()
 {
     if (!mCTNLoaded_ || CurrentStatus_ != TSoundPlayStatus::tspPlaying)
         return;
-    clockMs_ += Timer1_->interval();
+    followPlayer(Timer1_->interval());
     const int second = roundSeconds(FCurrentPlayPos());
     Controlbar_.setValue(second);
     send("pos " + std::to_string(second));
@@ -238,31 +233,23 @@ void ListeningPlayback::PlayTheSoundFileTimerHandler()
         FinishPlayback();
         return;
     }
-    const auto t = static_cast<std::uint32_t>(std::clamp<std::int64_t>(clockMs_, 0, UINT32_MAX));
-    show(stepper_.step(t, FNowJumping_));
+    showClock(FNowJumping_);
     FNowJumping_ = false;
 }
 
-void ListeningPlayback::Timer2Timer()
+void ListeningPlayback::followPlayer(std::int64_t elapsedMs)
 {
-    if (!Timer1_->enabled()) {
-        Timer2_->setEnabled(false);
-        return;
-    }
-    if (seekedSinceResync_) {
-        seekedSinceResync_ = false;
-        return;
-    }
-    if (!mCTNLoaded_ || CurrentStatus_ != TSoundPlayStatus::tspPlaying)
-        return;
     const double position = player_->Position();
-    if (!std::isfinite(position) || position < 0 || position > kMaxAudioSeconds)
-        return;
-    const std::int64_t playerMs = std::llround(position * 1000);
-    // A clock that drifted by more than a tick lands on the audio's event at once.
-    if (std::llabs(playerMs - clockMs_) > kTickMs)
-        FNowJumping_ = true;
-    clockMs_ = playerMs;
+    if (std::isfinite(position) && position >= 0 && position <= kMaxAudioSeconds)
+        clockMs_ = std::llround(position * 1000);
+    else
+        clockMs_ += elapsedMs;
+}
+
+void ListeningPlayback::showClock(bool jump)
+{
+    const auto t = static_cast<std::uint32_t>(std::clamp<std::int64_t>(clockMs_, 0, UINT32_MAX));
+    show(stepper_.step(t, jump, kTickMs));
 }
 
 void ListeningPlayback::moveBy(double seconds)
@@ -276,6 +263,9 @@ void ListeningPlayback::moveBy(double seconds)
     p = std::clamp(p, 0.0, std::max(playerDuration(), 0.0));
     player_->SetPosition(p);
     clockMs_ = std::llround(p * 1000);
+    // After the end the next play starts afresh from the first frame, which the board shows already.
+    if (CurrentStatus_ != TSoundPlayStatus::tspNone)
+        showClock(true);
 }
 
 void ListeningPlayback::PlayForward() { moveBy(kStepSeconds); }
@@ -296,13 +286,13 @@ void ListeningPlayback::SetPlayProgress(float value)
     }
     NowPlayingMovie_ = true;
     FNowJumping_ = true;
-    seekedSinceResync_ = true;
     CurrentStatus_ = TSoundPlayStatus::tspPlaying;
     clockMs_ = std::llround(p * 1000);
     player_->Pause();
     player_->SetPosition(p);
     player_->Play();
-    setTimers(true);
+    Timer1_->setEnabled(true);
+    showClock(true);
 }
 
 void ListeningPlayback::FinishPlayback()
@@ -310,7 +300,7 @@ void ListeningPlayback::FinishPlayback()
     // The clock and the player may both report the end; the first one ends the lesson.
     if (!mCTNLoaded_ || CurrentStatus_ == TSoundPlayStatus::tspNone)
         return;
-    setTimers(false);
+    Timer1_->setEnabled(false);
     Controlbar_.setValue(0);
     clockMs_ = 0;
     ShowFirstFrame();

@@ -1,8 +1,8 @@
 #pragma once
 // The behaviour of the listening lesson screen without its widgets: reading a lesson, the play state,
-// the lesson's own play clock (0.2 s on every 200 ms tick, set from the player only when the student
-// seeks and, every 10 s, to keep in step with the audio), the board following the events the clock
-// reaches, and the messages to the dashboard. The player, the board and the timers are behind small
+// the lesson's play clock (read from the player's position on every 200 ms tick, on pause and resume
+// and on every seek, so pauses and a busy main thread never leave the board behind the commentary), the
+// board following the events the clock reaches, and the messages to the dashboard. The player, the board and the timers are behind small
 // interfaces, so tests run it with fakes and no window. The audio is played from memory: the player
 // opens the lesson's registered stream by its name ("stream:N.ogg").
 //
@@ -48,7 +48,6 @@ public:
     using TimerFactory = std::function<std::unique_ptr<platform::gui::Timer>(int milliseconds, const char* operation)>;
 
     static constexpr int kTickMs = 200;
-    static constexpr int kResyncMs = 10000;
     static constexpr double kStepSeconds = 5;
 
     enum class LoadResult {
@@ -100,16 +99,18 @@ public:
     // The event whose frame the board shows; none while it shows the lesson's start.
     const TSingleAuEventPoint* shownEvent() const { return stepper_.shown(); }
     platform::gui::Timer& Timer1() { return *Timer1_; }
-    platform::gui::Timer& Timer2() { return *Timer2_; }
 
 private:
     void TogglePlay();
     void PlayTheSoundFileTimerHandler();
-    void Timer2Timer();
     void FinishPlayback();
     void ShowFirstFrame();
     void show(const LessonStep& step);
-    void setTimers(bool enabled);
+    // The clock from the player's position; a player that cannot say moves it on by elapsedMs.
+    void followPlayer(std::int64_t elapsedMs);
+    // The board to the clock: a jump lands on the clock's event, a running clock steps (see
+    // LessonEventStepper::step), and lands when the board is more than a tick behind.
+    void showClock(bool jump);
     void moveBy(double seconds);
     // Closes the audio and drops the lesson's events, frames and audio; the record stays for the board.
     void unload();
@@ -125,7 +126,6 @@ private:
     std::unique_ptr<platform::media::MediaPlayer> player_;
     ListeningBoard& board_;
     std::unique_ptr<platform::gui::Timer> Timer1_;
-    std::unique_ptr<platform::gui::Timer> Timer2_;
     std::unique_ptr<records::forplay::TAliasQipu> selfPu_;
     std::unique_ptr<ListeningLesson> lesson_;
     // The lesson's audio as the player finds it by name, while a lesson is loaded.
@@ -138,8 +138,6 @@ private:
     bool mCTNLoaded_ = false;
     bool NowPlayingMovie_ = false;
     bool FNowJumping_ = false;
-    // The clock was set by a seek since the last resync; the next resync leaves it.
-    bool seekedSinceResync_ = false;
 };
 
 // Whole seconds, halves to the even neighbour.

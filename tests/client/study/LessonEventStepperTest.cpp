@@ -76,6 +76,36 @@ TEST(LessonEventStepper, RunningClockTakesOneEventATick)
     EXPECT_EQ(run(lesson, 200, 1400), (std::vector<std::string>{"100", "200", "-", "-", "1000", "1050", "-"}));
 }
 
+TEST(LessonEventStepper, RunningClockLandsWhenOneEventATickLeavesTheBoardATickBehindOrAhead)
+{
+    constexpr std::uint32_t tick = 200;
+    // Events closer together than a tick still come one a tick.
+    Lesson close({0, 100, 200, 1000, 1050});
+    close.stepper.first();
+    std::vector<std::string> board;
+    for (std::uint32_t t = 200; t <= 1400; t += tick)
+        board.push_back(shown(close.stepper.step(t, false, tick)));
+    EXPECT_EQ(board, (std::vector<std::string>{"100", "200", "-", "-", "1000", "1050", "-"}));
+
+    // A clock that jumped on (the main thread was busy) or went back lands on the event it reached.
+    struct Case {
+        std::uint32_t t;
+        const char* board;
+    };
+    const Case cases[] = {
+        {200, "-"}, {400, "300"},
+        {1100, "600"},   // 900 is due for just a tick: one step
+        {1350, "1100"},  // one step to 900 would leave 1000 due for longer than a tick
+        {1550, "-"},
+        {250, "0"},      // back, without a seek
+        {650, "300"}, {850, "600"},
+    };
+    Lesson lesson({0, 300, 600, 900, 1000, 1100, 3000});
+    lesson.stepper.first();
+    for (const Case& c : cases)
+        EXPECT_EQ(shown(lesson.stepper.step(c.t, false, tick)), c.board) << c.t;
+}
+
 TEST(LessonEventStepper, LateFirstEventOffTheTicksIsShownWhenTheClockReachesIt)
 {
     Lesson lesson({61050, 62000});

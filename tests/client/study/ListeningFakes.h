@@ -1,9 +1,13 @@
 #pragma once
-// Stand-ins for what a listening lesson plays on: a player that logs its calls and keeps a position
-// the test sets, a board that logs what it is asked to show, and timers that fire when the test says.
+// Stand-ins for what a listening lesson plays on: a player that logs its calls and whose position runs
+// on a clock while it plays (real time, or the test's own), a board that logs what it is asked to show,
+// and timers that fire when the test says.
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -21,11 +25,33 @@ public:
     struct State {
         std::vector<std::string> calls;
         double duration = 95.6;
+        // Where the audio stood at the time since; while playing it runs on with now, up to the duration.
         double position = 0;
+        std::int64_t since = 0;
+        // Milliseconds of the clock the audio runs on: real time unless a test drives its own.
+        std::function<std::int64_t()> now = [] {
+            return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+        };
         bool opens = true;
         bool open = false;
         bool paused = true;
         std::string name;  // the name last opened
+
+        // A device starts sounding this long after play; until then the audio stands.
+        std::int64_t startDelayMs = 0;
+
+        double at() const
+        {
+            const std::int64_t ran = std::max<std::int64_t>(0, now() - since - startDelayMs);
+            const double p = paused ? position : position + static_cast<double>(ran) / 1000.0;
+            return duration > 0 ? std::min(p, duration) : p;
+        }
+        // The audio stands at seconds from now on.
+        void moveTo(double seconds)
+        {
+            position = seconds;
+            since = now();
+        }
     };
     explicit FakeLessonPlayer(State& state) : state_(state) {}
 
@@ -38,7 +64,7 @@ public:
         state_.name = name;
         state_.open = true;
         state_.paused = startPaused;
-        state_.position = 0;
+        state_.moveTo(0);
     }
     void CloseMovie() override
     {
@@ -48,20 +74,22 @@ public:
     void Play() override
     {
         state_.calls.push_back("play");
+        state_.moveTo(state_.at());
         state_.paused = false;
     }
     void Pause() override
     {
         state_.calls.push_back("pause");
+        state_.moveTo(state_.at());
         state_.paused = true;
     }
-    double Position() const override { return state_.position; }
+    double Position() const override { return state_.at(); }
     void SetPosition(double seconds) override
     {
         char text[32];
         std::snprintf(text, sizeof text, "position %.1f", seconds);
         state_.calls.push_back(text);
-        state_.position = seconds;
+        state_.moveTo(seconds);
     }
     double Duration() const override { return state_.open ? state_.duration : 0; }
     bool Paused() const override { return state_.paused; }

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -44,12 +46,14 @@ class ListeningPlaybackTest : public testing::Test {
 protected:
     void SetUp() override
     {
+        player.now = [this] { return nowMs; };
         auto fake = std::make_unique<FakeLessonPlayer>(player);
         fakePlayer = fake.get();
         lesson = std::make_unique<ListeningPlayback>(std::move(fake), board, [this](int ms, const char*) {
             auto timer = std::make_unique<FakeTimer>();
             timer->setInterval(ms);
-            (ms == ListeningPlayback::kTickMs ? tick : resync) = timer.get();
+            if (ms == ListeningPlayback::kTickMs)
+                tick = timer.get();
             return timer;
         });
         lesson->OnSendOut = [this](std::string& msg) { sent.push_back(msg); };
@@ -64,10 +68,13 @@ protected:
         sent.clear();
     }
 
+    // Each tick comes a tick's time later.
     void ticks(int count)
     {
-        for (int i = 0; i < count; ++i)
+        for (int i = 0; i < count; ++i) {
+            nowMs += ListeningPlayback::kTickMs;
             tick->fire();
+        }
     }
 
     FakeLessonPlayer::State player;
@@ -75,7 +82,7 @@ protected:
     testsupport::FakeListeningBoard board;
     Strings sent;
     FakeTimer* tick = nullptr;
-    FakeTimer* resync = nullptr;
+    std::int64_t nowMs = 0;
     std::unique_ptr<ListeningPlayback> lesson;
 };
 
@@ -135,7 +142,7 @@ TEST_F(ListeningPlaybackTest, ClockEndsTheLessonOnceItPassedTheAudio)
         lesson->PlaySoundSource();
         ticks(c.ticksBefore);
         EXPECT_EQ(lesson->CurrentStatus(), TSoundPlayStatus::tspPlaying) << c.duration;
-        tick->fire();
+        ticks(1);
         ASSERT_GE(sent.size(), 2u);
         EXPECT_EQ(sent[sent.size() - 2], c.lastPos) << c.duration;
         EXPECT_EQ(sent.back(), "finish") << c.duration;
@@ -143,7 +150,6 @@ TEST_F(ListeningPlaybackTest, ClockEndsTheLessonOnceItPassedTheAudio)
         EXPECT_EQ(lesson->CurrentStatus(), TSoundPlayStatus::tspNone);
         EXPECT_EQ(lesson->Controlbar().value(), 0);
         EXPECT_FALSE(tick->enabled());
-        EXPECT_FALSE(resync->enabled());
 
         // The player's own end arriving afterwards ends nothing twice.
         fakePlayer->finish();
@@ -181,7 +187,7 @@ TEST_F(ListeningPlaybackTest, PlayAfterTheEndOpensTheAudioAgainFromTheStart)
     EXPECT_EQ(player.calls, (Strings{"open", "play"}));
     EXPECT_EQ(lesson->CurrentStatus(), TSoundPlayStatus::tspPlaying);
     EXPECT_TRUE(tick->enabled());
-    tick->fire();
+    ticks(1);
     EXPECT_EQ(sent, Strings{"pos 0"});
     EXPECT_TRUE(board.shown.empty());  // the first frame, shown at the end, stays
     ticks(9);
@@ -205,9 +211,11 @@ TEST_F(ListeningPlaybackTest, StepsStayWithinTheAudioAndKeepThePlayState)
     player.position = 10;
     lesson->PlayBackward();
     EXPECT_EQ(player.calls.back(), "position 5.0");
+    // Each step lands the board at once, paused as it is.
+    EXPECT_EQ(board.shown, (Strings{"frame 8000", "frame 0", "frame 4000"}));
     lesson->PlaySoundSource();
-    tick->fire();
-    EXPECT_EQ(board.shown, Strings{"frame 4000"});  // the step lands at once
+    ticks(1);
+    EXPECT_EQ(board.last(), "frame 4000");
 }
 
 TEST_F(ListeningPlaybackTest, SeekPlaysAndTheBoardLandsOnTheEventAtOrBeforeIt)
@@ -234,24 +242,179 @@ TEST_F(ListeningPlaybackTest, SeekPlaysAndTheBoardLandsOnTheEventAtOrBeforeIt)
     EXPECT_DOUBLE_EQ(lesson->FCurrentPlayPos(), 95.6);
 }
 
-TEST_F(ListeningPlaybackTest, ClockKeepsInStepWithThePlayerExceptRightAfterASeek)
+TEST_F(ListeningPlaybackTest, AfterAStallTheBoardLandsOnTheAudiosMoveAtTheNextTick)
 {
-    load();
+    // Moves 300 ms apart.
+    load(fixtures::listeningLessonBytes(
+        fixtures::gameLesson({.moves = {"B[QD]", "W[DP]", "B[PQ]", "W[DD]", "B[QQ]", "W[DQ]", "B[PD]"}, .intervalMs = 300})));
     lesson->PlaySoundSource();
-    EXPECT_TRUE(resync->enabled());
     ticks(3);
-    player.position = 4.1;
-    resync->fire();
-    EXPECT_DOUBLE_EQ(lesson->FCurrentPlayPos(), 4.1);
-    tick->fire();
-    EXPECT_EQ(board.shown, Strings{"frame 4000"});
+    EXPECT_EQ(board.last(), "frame 600");
+    // The main thread is busy for 700 ms; the next tick comes once it is free.
+    nowMs += 700;
+    ticks(1);
+    EXPECT_EQ(sent.back(), "pos 2");
+    EXPECT_DOUBLE_EQ(lesson->FCurrentPlayPos(), 1.5);
+    EXPECT_EQ(board.last(), "frame 1500");
+    ticks(1);
+    EXPECT_EQ(board.last(), "frame 1500");
 
-    lesson->SetPlayProgress(7.0f);
-    player.position = 1;
-    resync->fire();
-    EXPECT_DOUBLE_EQ(lesson->FCurrentPlayPos(), 7.0);
-    resync->fire();
-    EXPECT_DOUBLE_EQ(lesson->FCurrentPlayPos(), 1.0);
+    // Paused, the board rests on the move the audio stopped at, not on the last tick's.
+    nowMs += 150;
+    lesson->PlaySoundSource();
+    EXPECT_EQ(board.last(), "frame 1800");
+    nowMs += 5000;
+    lesson->PlaySoundSource();
+    EXPECT_DOUBLE_EQ(lesson->FCurrentPlayPos(), 1.85);
+    ticks(2);
+    EXPECT_EQ(board.last(), "frame 2100");
+}
+
+// A timer on the test's clock. Enabled, it falls due an interval later, and an interval after each
+// time it was due; when the main thread was busy over that time it fires once, as soon as it is free,
+// and then an interval later (as a precise QTimer does).
+class ClockTimer final : public platform::gui::Timer {
+public:
+    explicit ClockTimer(const std::int64_t& now) : now_(now) {}
+    int interval() const override { return interval_; }
+    void setInterval(int milliseconds) override
+    {
+        interval_ = milliseconds;
+        due_ = now_ + interval_;
+    }
+    bool enabled() const override { return enabled_; }
+    void setEnabled(bool enabled) override
+    {
+        if (enabled && !enabled_)
+            due_ = now_ + interval_;
+        enabled_ = enabled;
+    }
+    void fireWhenDue()
+    {
+        if (!enabled_ || now_ < due_)
+            return;
+        due_ += interval_;
+        if (due_ <= now_)
+            due_ = now_ + interval_;
+        if (onTimer)
+            onTimer();
+    }
+
+private:
+    const std::int64_t& now_;
+    int interval_ = 0;
+    bool enabled_ = false;
+    std::int64_t due_ = 0;
+};
+
+// A lesson played on the test's clock, with an audio device that starts sounding 40 ms after each
+// play or seek. The board is looked at every millisecond the main thread is free: how far it is from
+// the audio, late (an event the audio has reached is not shown) or early (the board shows an event the
+// audio has not reached).
+struct AudioRun {
+    explicit AudioRun(const std::vector<std::uint8_t>& bytes)
+    {
+        player.now = [this] { return now; };
+        player.startDelayMs = 40;
+        lesson = std::make_unique<ListeningPlayback>(std::make_unique<FakeLessonPlayer>(player), board, [this](int ms, const char*) {
+            auto timer = std::make_unique<ClockTimer>(now);
+            timer->setInterval(ms);
+            timers.push_back(timer.get());
+            return timer;
+        });
+        lesson->OnSendOut = [this](std::string& msg) {
+            if (msg.starts_with("pos ") && msg != "pos " + std::to_string(client::study::roundSeconds(player.at())))
+                ++wrongSeconds;
+        };
+        lesson->prepare();
+        EXPECT_EQ(lesson->LoadCtnStream(bytes), LoadResult::Loaded);
+    }
+
+    void run(int ms)
+    {
+        for (int i = 0; i < ms; ++i) {
+            ++now;
+            for (ClockTimer* timer : timers)
+                timer->fireWhenDue();
+            look();
+        }
+    }
+    // The main thread is busy for ms: nothing fires and nobody sees the board until it is free.
+    void stall(int ms)
+    {
+        now += ms - 1;
+        run(1);
+    }
+    void look()
+    {
+        if (lesson->CurrentStatus() == TSoundPlayStatus::tspNone)
+            return;
+        const auto audio = std::llround(player.at() * 1000);
+        const client::study::TSingleAuEventPoint* shown = lesson->shownEvent();
+        const client::study::TSingleAuEventPoint* next = shown ? shown->next : lesson->events()->Head();
+        if (shown && shown->TimePoint > audio)
+            worstEarly = std::max<std::int64_t>(worstEarly, shown->TimePoint - audio);
+        if (next && next->TimePoint <= audio)
+            worstLate = std::max<std::int64_t>(worstLate, audio - next->TimePoint);
+    }
+
+    std::int64_t now = 0;
+    FakeLessonPlayer::State player;
+    testsupport::FakeListeningBoard board;
+    std::vector<ClockTimer*> timers;
+    std::unique_ptr<ListeningPlayback> lesson;
+    int wrongSeconds = 0;
+    std::int64_t worstLate = 0;
+    std::int64_t worstEarly = 0;
+};
+
+TEST(ListeningBoard, StaysWithinATickOfTheAudioThroughPausesStallsAndSeeks)
+{
+    // A commentary's moves at uneven times, some as close as 260 ms, over 90 s of a 95.6 s audio.
+    fixtures::ListeningLessonSpec spec = fixtures::gameLesson({});
+    fixtures::TimedEventListSpec events;
+    const std::uint32_t gaps[] = {1730, 2410, 950, 3120, 260, 270, 640, 1890, 2200, 330, 4100, 1210};
+    for (std::uint32_t t = 0, k = 0; t < 90000; t += gaps[k++ % std::size(gaps)])
+        events.events.push_back({static_cast<std::int32_t>(k + 1), t, 0});
+    spec.events = fixtures::timedEventListBytes(events);
+    AudioRun run(fixtures::listeningLessonBytes(spec));
+    ListeningPlayback& lesson = *run.lesson;
+
+    // Twelve pauses in about a minute, each after a little more or less than a whole number of ticks.
+    lesson.PlaySoundSource();
+    for (int k = 0; k < 12; ++k) {
+        run.run(3310 + 137 * k % 500);
+        lesson.PlaySoundSource();
+        run.run(650 + 61 * k);
+        lesson.PlaySoundSource();
+    }
+    EXPECT_NEAR(run.player.at(), lesson.FCurrentPlayPos(), 0.2);
+    // The main thread stalls.
+    run.stall(700);
+    run.run(2130);
+    run.stall(1500);
+    run.run(990);
+    // Seeks and steps, playing and paused.
+    lesson.SetPlayProgress(70.3f);
+    run.run(1470);
+    lesson.PlayBackward();
+    run.run(930);
+    lesson.SetPlayProgress(12.34f);
+    run.run(2550);
+    lesson.PlaySoundSource();
+    lesson.PlayForward();
+    run.run(480);
+    lesson.PlaySoundSource();
+    run.run(3000);
+    lesson.SetPlayProgress(80.0f);
+    run.run(20000);
+    EXPECT_EQ(lesson.CurrentStatus(), TSoundPlayStatus::tspNone);  // the end was reached
+
+    EXPECT_LE(run.worstLate, ListeningPlayback::kTickMs);
+    EXPECT_LE(run.worstEarly, client::study::LessonEventStepper::kToleranceMs);
+    EXPECT_EQ(run.wrongSeconds, 0);
+    testing::Test::RecordProperty("worstLateMs", static_cast<int>(run.worstLate));
+    testing::Test::RecordProperty("worstEarlyMs", static_cast<int>(run.worstEarly));
 }
 
 TEST_F(ListeningPlaybackTest, BackClosesTheLessonAndPlayDoesNothingAfterwards)
