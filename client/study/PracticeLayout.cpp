@@ -124,8 +124,9 @@ HandPanelParts handPanelParts(QSizeF panel)
 {
     const double a = panel.width() / kHandWidth;
     const double b = panel.height() / kHandHeight;
-    // The close button sits on the panel's top edge rather than above it, where the panel would clip it.
-    return {{32 * a, 32 * b, 99 * a, 120 * b}, {256 * a, 32 * b, 99 * a, 120 * b}, {323 * a, 0, 51 * a, 49 * b}};
+    HandPanelParts parts{{32 * a, 32 * b, 99 * a, 120 * b}, {256 * a, 32 * b, 99 * a, 120 * b}, {352 * a, -16 * b, 51 * a, 49 * b}, {}};
+    parts.outline = QRectF(QPointF(0, 0), panel).united(parts.close);
+    return parts;
 }
 
 QRectF feedbackPictureRect(QSizeF layer, QSizeF picture)

@@ -77,11 +77,13 @@ struct HandPanelPlace {
     double startY = 0;
 };
 HandPanelPlace handPanelPlace(const QRectF& again, const QRectF& answer, double frameHeight);
-// The hand panel's buttons in panel coordinates.
+// The hand panel's buttons in panel coordinates. The close button overhangs the panel's top right
+// corner; outline is the panel and the close button together.
 struct HandPanelParts {
     QRectF previous;
     QRectF next;
     QRectF close;
+    QRectF outline;
 };
 HandPanelParts handPanelParts(QSizeF panel);
 

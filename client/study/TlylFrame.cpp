@@ -3,6 +3,7 @@
 #include <QFontMetricsF>
 #include <QLabel>
 #include <QPropertyAnimation>
+#include <QRegion>
 #include <QResizeEvent>
 
 #include <algorithm>
@@ -479,8 +480,7 @@ void TlylFrame::LayoutFrame()
         ShowContentText(contentText());
     if (!lyt_handBoard->isHidden()) {
         handSlide_->stop();
-        lyt_handBoard->setGeometry(pixelRect(practice::handPanelPlace(Layout7->geometry(), Layout8->geometry(), Layout1->height()).panel));
-        layoutHandBoard();
+        placeHandBoard(pixelRect(practice::handPanelPlace(Layout7->geometry(), Layout8->geometry(), Layout1->height()).panel));
     }
 
     // The board area's own resize.
@@ -919,24 +919,33 @@ void TlylFrame::ShowHandBoard()
     const practice::HandPanelPlace place =
         practice::handPanelPlace(Layout7->geometry(), Layout8->geometry(), Layout1->height());
     const QRect rest = pixelRect(place.panel);
-    lyt_handBoard->setGeometry(rest.x(), static_cast<int>(place.startY), rest.width(), rest.height());
-    layoutHandBoard();
+    const QPoint start(rest.x(), static_cast<int>(place.startY));
+    placeHandBoard(QRect(start, rest.size()));
     lyt_handBoard->show();
     lyt_handBoard->raise();
     handSlide_->stop();
     handSlide_->setStartValue(lyt_handBoard->pos());
-    handSlide_->setEndValue(rest.topLeft());
+    handSlide_->setEndValue(lyt_handBoard->pos() + (rest.topLeft() - start));
     handSlide_->start();
 }
 
-void TlylFrame::layoutHandBoard()
+void TlylFrame::placeHandBoard(const QRect& panel)
 {
-    const practice::HandPanelParts parts = practice::handPanelParts(lyt_handBoard->size());
-    if (auto* background = lyt_handBoard->findChild<PictureBox*>("img_handBoard"))
-        background->setGeometry(lyt_handBoard->rect());
-    img_preHand->setGeometry(pixelRect(parts.previous));
-    img_nextHand->setGeometry(pixelRect(parts.next));
-    img_closeHandBoard->setGeometry(pixelRect(parts.close));
+    // The close button overhangs the panel's top right corner, and a child shows only inside its parent:
+    // lyt_handBoard spans the panel and the button, and its mask leaves the rest of that span to the
+    // controls beneath it.
+    const practice::HandPanelParts parts = practice::handPanelParts(panel.size());
+    const QRect outline = pixelRect(parts.outline);
+    const QPoint inset = -outline.topLeft();
+    lyt_handBoard->setGeometry(outline.translated(panel.topLeft()));
+    const QRect background(inset, panel.size());
+    if (auto* picture = lyt_handBoard->findChild<PictureBox*>("img_handBoard"))
+        picture->setGeometry(background);
+    img_preHand->setGeometry(pixelRect(parts.previous).translated(inset));
+    img_nextHand->setGeometry(pixelRect(parts.next).translated(inset));
+    const QRect close = pixelRect(parts.close).translated(inset);
+    img_closeHandBoard->setGeometry(close);
+    lyt_handBoard->setMask(QRegion(background) + QRegion(close));
 }
 
 void TlylFrame::hideHandBoard()

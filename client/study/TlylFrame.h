@@ -174,7 +174,8 @@ private:
     void closeFeedbackSound();
     void ShowHandBoard();
     void hideHandBoard();
-    void layoutHandBoard();
+    // Places lyt_handBoard and its parts for the panel at panel, in the coordinates of its parent.
+    void placeHandBoard(const QRect& panel);
     void OnStudyMessage(std::string& Msg);
     // Shows a feedback frame read into FAnimationStream; false when it holds no picture.
     bool showAnimationFrame();

@@ -105,6 +105,11 @@ TEST(PracticeLayout, ChoicePanelHandPanelAndFeedbackPicture)
     const HandPanelParts parts = handPanelParts({374, 163});
     EXPECT_EQ(parts.previous, QRectF(32, 32, 99, 120));
     EXPECT_EQ(parts.next, QRectF(256, 32, 99, 120));
+    // The close button overhangs the panel's top right corner.
+    EXPECT_EQ(parts.close, QRectF(352, -16, 51, 49));
+    EXPECT_EQ(parts.outline, QRectF(0, -16, 403, 179));
+    const HandPanelParts half = handPanelParts({187, 81.5});
+    EXPECT_EQ(half.close, QRectF(176, -8, 25.5, 24.5));
 
     EXPECT_EQ(feedbackPictureRect({300, 300}, {200, 100}), QRectF(30, 90, 240, 120));
     // Too tall for four fifths of the width: the layer's height decides.

@@ -472,6 +472,42 @@ TEST_F(PracticeScreen, AChoiceQuestionTakesOneChoiceAndShowsTheRightOption)
     EXPECT_EQ(frame->feedback().frameEntry(), "b11.png");
 }
 
+TEST_F(PracticeScreen, HandPanelsCloseButtonOverhangsItsTopRightCornerWhole)
+{
+    writeExercise({{"s.qp", problemFile("B[CC];W[DD];B[EE];W[FF];B[GG]<E 1/E>;\r\n")}});
+    writeFeedback();
+    open();
+    press(frame->Image5);
+    const QWidget* background = frame->lyt_handBoard->findChild<QWidget*>("img_handBoard");
+    ASSERT_NE(background, nullptr);
+    // The panel slides up to rest under "show the answer".
+    const int rest = frame->Layout8->geometry().bottom() + 1;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return background->mapTo(frame->Layout1, QPoint(0, 0)).y() == rest; }, 3000));
+
+    const QRect panel(background->mapTo(frame.get(), QPoint(0, 0)), background->size());
+    const QRect close(frame->img_closeHandBoard->mapTo(frame.get(), QPoint(0, 0)), frame->img_closeHandBoard->size());
+    const double a = panel.width() / 374.0;
+    const double b = panel.height() / 163.0;
+    EXPECT_NEAR(close.x() - panel.x(), 352 * a, 1);
+    EXPECT_NEAR(close.y() - panel.y(), -16 * b, 1);
+    EXPECT_NEAR(close.width(), 51 * a, 1);
+    EXPECT_NEAR(close.height(), 49 * b, 1);
+    // Nothing of the button or the panel is cut off.
+    EXPECT_TRUE(frame->lyt_handBoard->rect().contains(frame->img_closeHandBoard->geometry()));
+    EXPECT_TRUE(frame->lyt_handBoard->rect().contains(background->geometry()));
+    EXPECT_TRUE(frame->Layout1->rect().contains(frame->lyt_handBoard->geometry()));
+
+    // Beside the button, above the panel, "try again" beneath still takes the pointer.
+    const QPoint beside(panel.x() + 5, close.top() + 2);
+    EXPECT_EQ(frame->childAt(beside), frame->Image4);
+    // A click on the corner of the button outside the panel closes it.
+    const QPoint overhang(close.right() - 3, close.top() + 3);
+    ASSERT_FALSE(panel.contains(overhang));
+    QTest::mouseMove(frame->windowHandle(), overhang);
+    QTest::mouseClick(frame->windowHandle(), Qt::LeftButton, {}, overhang);
+    EXPECT_FALSE(frame->lyt_handBoard->isVisible());
+}
+
 TEST_F(PracticeScreen, ShowingTheAnswerReplaysTheSolutionWithoutAVerdict)
 {
     writeExercise({{"s.qp", problemFile("B[CC];W[DD];B[EE];W[FF];B[GG]<E 1/E>;\r\n")}});
