@@ -2,9 +2,10 @@
 // The behaviour of the listening lesson screen without its widgets: reading a lesson, the play state,
 // the lesson's play clock (read from the player's position on every 200 ms tick, on pause and resume
 // and on every seek, so pauses and a busy main thread never leave the board behind the commentary), the
-// board following the events the clock reaches, and the messages to the dashboard. The player, the board and the timers are behind small
-// interfaces, so tests run it with fakes and no window. The audio is played from memory: the player
-// opens the lesson's registered stream by its name ("stream:N.ogg").
+// board following the events the clock reaches, and the messages to the dashboard. The player, the
+// board and the timers are behind small interfaces, so tests run it with fakes and no window. The
+// audio is played from memory: the player opens the lesson's registered stream by its name
+// ("stream:N.ogg").
 //
 // Messages through OnSendOut: "duration N" once a lesson is read (the audio's length in seconds),
 // "pos N" on every tick while playing (the clock in seconds), "finish" when the end is reached,

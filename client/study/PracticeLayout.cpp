@@ -124,7 +124,10 @@ HandPanelParts handPanelParts(QSizeF panel)
 {
     const double a = panel.width() / kHandWidth;
     const double b = panel.height() / kHandHeight;
-    HandPanelParts parts{{32 * a, 32 * b, 99 * a, 120 * b}, {256 * a, 32 * b, 99 * a, 120 * b}, {352 * a, -16 * b, 51 * a, 49 * b}, {}};
+    HandPanelParts parts{.previous = {32 * a, 32 * b, 99 * a, 120 * b},
+                         .next = {256 * a, 32 * b, 99 * a, 120 * b},
+                         .close = {352 * a, -16 * b, 51 * a, 49 * b},
+                         .outline = {}};
     parts.outline = QRectF(QPointF(0, 0), panel).united(parts.close);
     return parts;
 }

@@ -30,7 +30,8 @@ public:
         std::int64_t since = 0;
         // Milliseconds of the clock the audio runs on: real time unless a test drives its own.
         std::function<std::int64_t()> now = [] {
-            return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+            const auto sinceEpoch = std::chrono::steady_clock::now().time_since_epoch();
+            return std::chrono::duration_cast<std::chrono::milliseconds>(sinceEpoch).count();
         };
         bool opens = true;
         bool open = false;

@@ -246,7 +246,8 @@ TEST_F(ListeningPlaybackTest, AfterAStallTheBoardLandsOnTheAudiosMoveAtTheNextTi
 {
     // Moves 300 ms apart.
     load(fixtures::listeningLessonBytes(
-        fixtures::gameLesson({.moves = {"B[QD]", "W[DP]", "B[PQ]", "W[DD]", "B[QQ]", "W[DQ]", "B[PD]"}, .intervalMs = 300})));
+        fixtures::gameLesson({.moves = {"B[QD]", "W[DP]", "B[PQ]", "W[DD]", "B[QQ]", "W[DQ]", "B[PD]"},
+                              .intervalMs = 300})));
     lesson->PlaySoundSource();
     ticks(3);
     EXPECT_EQ(board.last(), "frame 600");
@@ -316,12 +317,13 @@ struct AudioRun {
     {
         player.now = [this] { return now; };
         player.startDelayMs = 40;
-        lesson = std::make_unique<ListeningPlayback>(std::make_unique<FakeLessonPlayer>(player), board, [this](int ms, const char*) {
+        auto clockTimers = [this](int ms, const char*) {
             auto timer = std::make_unique<ClockTimer>(now);
             timer->setInterval(ms);
             timers.push_back(timer.get());
             return timer;
-        });
+        };
+        lesson = std::make_unique<ListeningPlayback>(std::make_unique<FakeLessonPlayer>(player), board, clockTimers);
         lesson->OnSendOut = [this](std::string& msg) {
             if (msg.starts_with("pos ") && msg != "pos " + std::to_string(client::study::roundSeconds(player.at())))
                 ++wrongSeconds;
