@@ -185,12 +185,12 @@ std::string headBytes(int status, const HttpResponse& response, std::uint64_t co
 }
 
 // The head of a reply whose body carries no length: chunked, or ended by closing the connection.
-std::string unlengthedHead(int status, const HttpResponse& response, bool chunked) {
+std::string unlengthedHead(int status, const HttpResponse& response, bool chunked, bool keepAlive) {
     std::string head = "HTTP/1.1 " + std::to_string(status) + " " + reasonPhrase(status) + "\r\n";
     if (!response.contentType.empty()) head += "Content-Type: " + response.contentType + "\r\n";
     if (chunked) head += "Transfer-Encoding: chunked\r\n";
     for (const auto& [name, value] : response.headers) head += name + ": " + value + "\r\n";
-    head += chunked ? "Connection: keep-alive\r\n" : "Connection: close\r\n";
+    head += keepAlive ? "Connection: keep-alive\r\n" : "Connection: close\r\n";
     head += "\r\n";
     return head;
 }
@@ -721,7 +721,8 @@ void HttpServer::serveConnection(Connection& connection) {
             if (fault.framing != Fault::Framing::Length && request.method != "HEAD") {
                 // Replies without a length: the client learns the end from the last chunk or the close.
                 const bool chunked = fault.framing == Fault::Framing::Chunked;
-                if (!io.sendAll(unlengthedHead(status, response, chunked))) break;
+                const bool staysOpen = chunked && parsed.keepAlive && !fault.truncateBody;
+                if (!io.sendAll(unlengthedHead(status, response, chunked, staysOpen))) break;
                 const std::size_t pieceBytes = std::max<std::size_t>(fault.chunkBytes, 1);
                 while (open && !toSend.empty()) {
                     if (fault.trickleDelay.count() > 0 && !pause(wakeRead_, fault.trickleDelay)) open = false;
@@ -729,8 +730,11 @@ void HttpServer::serveConnection(Connection& connection) {
                     if (open && !io.sendAll(chunked ? std::string_view(chunkBytesOf(piece)) : piece)) open = false;
                     toSend.remove_prefix(piece.size());
                 }
-                if (!open || !chunked || fault.truncateBody || !io.sendAll(chunkBytesOf({}))) break;
-                if (!parsed.keepAlive) break;
+                if (!open || !staysOpen) {
+                    if (open && chunked && !fault.truncateBody) io.sendAll(chunkBytesOf({}));
+                    break;
+                }
+                if (!io.sendAll(chunkBytesOf({}))) break;
                 continue;
             }
             if (!io.sendAll(headBytes(status, response, declared, keepAlive))) break;
