@@ -58,6 +58,14 @@ protected:
     void SetUp() override
     {
         CourseScreenTest::SetUp();
+        makeFrame();
+        CurSeriesID = 20;
+    }
+    // A new chapter list, shown, with the recording dashboard.
+    void makeFrame()
+    {
+        frame.reset();
+        dashboard = nullptr;
         frame = std::make_unique<TChapterFrame>();
         frame->Timeouts = timeouts;
         frame->DashboardFactory = [this](QWidget* layer) {
@@ -68,7 +76,6 @@ protected:
         frame->OnSendOut = [this](std::string& msg) { sent.push_back(msg); };
         frame->resize(788, 565);
         frame->show();
-        CurSeriesID = 20;
     }
     void TearDown() override
     {
@@ -227,15 +234,7 @@ TEST_F(ChapterListScreen, AChapterTheDatabaseCannotRecordIsReportedAndStillOpens
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TChapterDBHelper::ReleaseInstance();
-        frame = std::make_unique<TChapterFrame>();
-        frame->Timeouts = timeouts;
-        frame->DashboardFactory = [this](QWidget* layer) {
-            auto made = std::make_unique<RecordingDashboard>(layer);
-            dashboard = made.get();
-            return made;
-        };
-        frame->resize(788, 565);
-        frame->show();
+        makeFrame();
         std::filesystem::remove_all(AppBasePath + DataFolder);
         std::filesystem::create_directories(AppBasePath + DataFolder);
         platform::writeWholeFile(AppBasePath + ChapterDBFile, {});
