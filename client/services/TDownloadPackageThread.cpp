@@ -186,6 +186,7 @@ void TDownloadPackageThread::FetchCurrentFile()
     // reply before its first byte and leave a held part in doubt.
     request.maxBodyBytes = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
     request.failOnErrorStatus = true;
+    request.expectedRangeStart = static_cast<std::uint64_t>(FStartPos);
     request.stop = control_ != nullptr ? &control_->stopFlag() : nullptr;
     request.onProgress = [this](std::uint64_t received, std::uint64_t) { HttpWork(received); };
     // Bytes of a broken transfer are kept for the next start only when the reply declared the length

@@ -210,6 +210,21 @@ TEST_F(DownloadPackageTest, AServerThatIgnoresTheOffsetCannotDoubleTheData)
     EXPECT_EQ(file("q.dat"), package);
 }
 
+TEST_F(DownloadPackageTest, AReplyThatSaysItStartsElsewhereIsRefused)
+{
+    // The length asked for, but from the start of the package, and saying so.
+    const std::string package = bytes(6000, 'r');
+    server.route("/range/r.dat", [package](const server::HttpRequest&) {
+        HttpResponse response = HttpResponse::text(package.substr(0, 5000), 206);
+        response.headers.emplace_back("Content-Range", "bytes 0-4999/6000");
+        return response;
+    });
+    put("tmp_r.dat", package.substr(0, 1000));
+    EXPECT_EQ(run("r.dat~6000~" + server.baseUrl() + "/range/r.dat"), (Messages{"begin", "error"}));
+    EXPECT_FALSE(exists("r.dat"));
+    EXPECT_EQ(file("tmp_r.dat"), package.substr(0, 1000));
+}
+
 TEST_F(DownloadPackageTest, EntriesThatCannotBeFetchedSafelyAreErrors)
 {
     serve("ok.dat", "ok");
