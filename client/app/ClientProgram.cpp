@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QMessageBox>
+#include <QThread>
 
 #include <cstdio>
 
@@ -15,6 +17,7 @@
 #include "client/services/TUserPreference.h"
 #include "client/shell/SharedTipFrame.h"
 #include "client/shell/TTipFrame.h"
+#include "platform/core/MessageHook.h"
 #include "platform/core/ProgramFolder.h"
 #include "platform/core/WorkerHost.h"
 #include "platform/gui/MainThread.h"
@@ -73,6 +76,27 @@ ClientProgram::~ClientProgram()
     TLogger::ReleaseInstance();
 }
 
+namespace {
+
+// The program's simple message box: without it the screens' notices ("网络连接异常，请检查网络状态" and
+// the like) would reach only the standard error. A text sent from a worker is shown on the main thread.
+void installMessageDialog(QApplication& app)
+{
+    platform::setMessageHandler([&app](const std::string& text) {
+        const auto show = [text] {
+            QMessageBox box(QMessageBox::NoIcon, QString::fromStdString("琥珀围棋（学生版）"), QString::fromStdString(text),
+                            QMessageBox::Ok);
+            box.exec();
+        };
+        if (QThread::currentThread() == app.thread())
+            show();
+        else
+            QMetaObject::invokeMethod(&app, show, Qt::QueuedConnection);
+    });
+}
+
+}  // namespace
+
 int RunClient(int argc, char** argv)
 {
     QApplication app(argc, argv);
@@ -86,9 +110,12 @@ int RunClient(int argc, char** argv)
     if (!InstallProgramStyleBook(ProgramAssetFolder()))
         std::fprintf(stderr, "style sheet not found; running with plain looks\n");
 
+    installMessageDialog(app);
     ClientProgram program;
     program.window().showMaximized();
-    return app.exec();
+    const int result = app.exec();
+    platform::setMessageHandler({});
+    return result;
 }
 
 }  // namespace client

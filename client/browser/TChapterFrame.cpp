@@ -6,6 +6,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <optional>
+#include <system_error>
+#include <utility>
 
 #include "client/browser/BrowserWidgets.h"
 #include "client/browser/TSingleChapter.h"
@@ -13,6 +17,7 @@
 #include "client/services/CommonUtils.h"
 #include "client/services/Configuration.h"
 #include "client/services/DataPaths.h"
+#include "client/services/LocalSourceFile.h"
 #include "client/services/QueryValue.h"
 #include "client/services/TBitmapManager.h"
 #include "client/services/TChapterDBHelper.h"
@@ -20,9 +25,9 @@
 #include "client/services/TLogger.h"
 #include "client/shell/DesignLayout.h"
 #include "client/shell/HoverImage.h"
-#include "client/shell/TTipFrame.h"
 #include "platform/core/MessageHook.h"
 #include "platform/gui/ErrorReport.h"
+#include "platform/gui/QuestionBox.h"
 
 namespace client {
 namespace {
@@ -43,6 +48,27 @@ std::unique_ptr<TSingleChapterItem> copyOf(const TSingleChapterItem& item)
     auto copy = std::make_unique<TSingleChapterItem>(item.SourceCount());
     item.AssignTo(*copy);
     return copy;
+}
+
+constexpr const char* kQuestionCaption = "确认";
+constexpr const char* kNotRecordedText = "课程已下载，但无法记录到本地数据库";
+
+// Every source of the chapter is on disk at its listed size.
+bool chapterFilesComplete(const TSingleChapterItem& item)
+{
+    if (item.SourceCount() <= 0)
+        return false;
+    for (std::int32_t i = 0; i < item.SourceCount(); ++i) {
+        const TChapterSourceItem& source = item.GetChapterSource(i);
+        const std::optional<std::string> path = LocalSourcePath(source.SourceName);
+        std::error_code error;
+        if (!path || !std::filesystem::is_regular_file(*path, error))
+            return false;
+        const std::uintmax_t size = std::filesystem::file_size(*path, error);
+        if (error || source.Size < 0 || size != static_cast<std::uintmax_t>(source.Size))
+            return false;
+    }
+    return true;
 }
 
 std::string trimmedText(const std::string& text)
@@ -140,11 +166,6 @@ TChapterFrame::TChapterFrame(QWidget* parent) : QWidget(parent), FBackground(bro
     Image5 = new LoadingPanel(this, "正在加载中，请稍后...");
     ssLayout = new TipPanel(this);
 
-    lyt_confirm = new QWidget(this);
-    lyt_confirm->hide();
-    new ClientAlign(lyt_confirm);
-    FConfirm = new TTipFrame();
-    FConfirm->placeIn(lyt_confirm);
 }
 
 TChapterFrame::~TChapterFrame()
@@ -431,14 +452,20 @@ void TChapterFrame::OpenChapter(const TSingleChapterItem& chapter)
     std::shared_ptr<TSingleChapterItem> item = copyOf(chapter);
     CurChapterID = item->ChapterId;
     std::unique_ptr<TSingleChapterItem> stored;
+    bool recordable = false;
     if (TChapterDBHelper* db = TChapterDBHelper::GetInstance(ChapterDBPath())) {
         try {
             stored = db->SearchChapterByClassIDAndChapterID(FCurrentClassID, item->ChapterId);
+            recordable = !FStoreFailed;
         } catch (const std::exception& error) {
             log(this, std::string("SearchChapterByClassIDAndChapterID: ") + error.what());
         }
     }
-    if (!stored)
+    // Without a usable database a chapter can never be recorded: one whose files are all here opens as
+    // it is, or the student would be asked to download it again on every click.
+    if (!stored && !recordable && chapterFilesComplete(*item))
+        ShowChapter(*item);
+    else if (!stored)
         DownloadTheChapter(item, TDownloadTypeEnum::dtDownload);
     else if (ChapterNeedsUpdate(*item, *stored))
         DownloadTheChapter(item, TDownloadTypeEnum::dtUpdate);
@@ -480,8 +507,8 @@ void TChapterFrame::showLayer(QWidget* layer)
 void TChapterFrame::DownloadTheChapter(std::shared_ptr<TSingleChapterItem> item, TDownloadTypeEnum kind)
 {
     const std::string question = kind == TDownloadTypeEnum::dtDownload ? "该课程尚未下载，是否现在下载?" : "该课程需要更新，是否现在更新？";
-    FConfirm->ShowDlg(question, [this, item] { platform::gui::runGuarded("DownloadTheChapter", [&] { StartDownload(*item); }); }, {});
-    showLayer(lyt_confirm);
+    if (platform::gui::askYesNo(question, kQuestionCaption))
+        StartDownload(*item);
 }
 
 void TChapterFrame::StartDownload(const TSingleChapterItem& item)
@@ -491,6 +518,7 @@ void TChapterFrame::StartDownload(const TSingleChapterItem& item)
         FDownloadControl.reset();
     }
     FDownloadGuard.revoke();
+    FUnrecordedChapter.reset();
     auto download = std::make_unique<TSingleDownload>();
     download->Timeouts = Timeouts;
     download->OnSendOut = [this](TObject* sender, std::string& msg) {
@@ -530,8 +558,11 @@ void TChapterFrame::MsgFromChapterDownload(TObject* Sender, std::string& Msg)
         const auto* chapter = dynamic_cast<const TSingleChapterItem*>(Sender);
         if (chapter == nullptr)
             return;
-        if (TChapterDBHelper* db = TChapterDBHelper::GetInstance(ChapterDBPath()); db == nullptr || !db->InsertANewChapter(*copyOf(*chapter)))
+        if (TChapterDBHelper* db = TChapterDBHelper::GetInstance(ChapterDBPath()); db == nullptr || !db->InsertANewChapter(*copyOf(*chapter))) {
             log(this, "chapter " + chapter->ChapterId + " not recorded");
+            FStoreFailed = true;
+            FUnrecordedChapter = copyOf(*chapter);
+        }
         // The badges drawn from now on know the chapter is here.
         if (chapter->ClassId == FCurrentClassID && !FShowingStored)
             LoadLocalChapterList();
@@ -544,7 +575,14 @@ void TChapterFrame::MsgFromChapterDownload(TObject* Sender, std::string& Msg)
         Text7->setText(QString::fromStdString("正在下载第" + trimmedText(payload) + "个文件,请稍候..."));
     } else if (head == "Finish") {
         EndDownload();
-        ssLayout->ShowTip("下载完成！", true);
+        if (std::shared_ptr<TSingleChapterItem> unrecorded = std::exchange(FUnrecordedChapter, nullptr)) {
+            // The files are here but the database would not take the chapter: say so, and open it now,
+            // since no later click can find it recorded.
+            platform::showMessage(kNotRecordedText);
+            ShowChapter(*unrecorded);
+        } else {
+            ssLayout->ShowTip("下载完成！", true);
+        }
     } else if (head == "error") {
         EndDownload();
         Image5->Stop();
@@ -571,10 +609,6 @@ void TChapterFrame::BackPress()
 {
     if (downloadLayout->isVisible())
         return;
-    if (lyt_confirm->isVisible()) {
-        FConfirm->img_cancelBtnClick();
-        return;
-    }
     if (lyt_historyBoard->isVisible()) {
         if (FChapterDashboardFrame)
             FChapterDashboardFrame->BackPress();

@@ -29,7 +29,6 @@ namespace client {
 class HoverImage;
 class LoadingPanel;
 class TSingleChapter;
-class TTipFrame;
 class TipPanel;
 
 class TChapterFrame : public QWidget {
@@ -70,8 +69,6 @@ public:
     QWidget* dashboardLayer() const { return lyt_historyBoard; }
     QWidget* detailBox() const { return lyt_chapterDetail; }
     QWidget* downloadPanel() const { return downloadLayout; }
-    QWidget* confirmLayer() const { return lyt_confirm; }
-    TTipFrame* confirmPanel() const { return FConfirm; }
     HoverImage* backArrow() const { return Image6; }
     HoverImage* nextArrow() const { return img_next; }
     HoverImage* previousArrow() const { return img_previous; }
@@ -157,8 +154,10 @@ private:
     HoverImage* img_playVideo = nullptr;
     HoverImage* img_doExercise = nullptr;
     TipPanel* ssLayout = nullptr;
-    QWidget* lyt_confirm = nullptr;
-    TTipFrame* FConfirm = nullptr;
+    // A store in the chapter database failed this session: the database cannot record chapters.
+    bool FStoreFailed = false;
+    // The chapter of the running download whose files arrived but could not be recorded.
+    std::shared_ptr<TSingleChapterItem> FUnrecordedChapter;
     QImage FBackground;
 
     platform::gui::ReceiverGuard FGuard;

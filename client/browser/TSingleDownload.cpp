@@ -48,6 +48,19 @@ void removeFile(const std::string& path)
         std::filesystem::remove(path, error);
 }
 
+// Puts a file back to the bytes it held before a refused reply; a file that held nothing goes.
+void cutBack(const std::string& path, std::int64_t held)
+{
+    std::error_code error;
+    if (held <= 0) {
+        std::filesystem::remove(path, error);
+        return;
+    }
+    std::filesystem::resize_file(path, static_cast<std::uintmax_t>(held), error);
+    if (error)
+        throw DownloadError("the refused reply cannot be taken out of " + path + ": " + error.message());
+}
+
 // Query values may hold blanks, "&", "#" and any UTF-8; everything but the unreserved characters goes
 // percent-encoded, so a value never cuts the query.
 std::string queryValue(const std::string& value)
@@ -250,6 +263,14 @@ void TSingleDownload::FetchCurrentItem(platform::WorkerControl& control)
     };
     log(this, "uri:" + request.url);
 
+    // Only a reply that declared the length asked for can be trusted to be the rest of this file: a
+    // server that ignores fstart, sends a portal page or runs long without a length shows it only by
+    // where its body ends. So bytes of an unlengthed reply stay only when it ends exactly at the listed
+    // size, and every other outcome puts the file back as it was before the request.
+    bool lengthDeclared = false;
+    request.expectedRangeStart = static_cast<std::uint64_t>(held);
+    request.onHead = [&lengthDeclared](long, std::optional<std::uint64_t> declared) { lengthDeclared = declared.has_value(); };
+
     AppendingFile file(item.SavePath);
     FIsDownloading = true;
     platform::net::HttpResponse response;
@@ -258,13 +279,18 @@ void TSingleDownload::FetchCurrentItem(platform::WorkerControl& control)
     } catch (...) {
         file.close();
         FIsDownloading = false;
+        if (!lengthDeclared)
+            cutBack(item.SavePath, held);
         throw;
     }
     file.close();
     FIsDownloading = false;
-    if (held + static_cast<std::int64_t>(response.bodyBytes) != size)
+    if (held + static_cast<std::int64_t>(response.bodyBytes) != size) {
+        if (!lengthDeclared)
+            cutBack(item.SavePath, held);
         throw DownloadError(item.SourceName + " arrived with " + std::to_string(held + response.bodyBytes) + " of " +
                             std::to_string(size) + " bytes");
+    }
 }
 
 std::string TSingleDownload::RequestAddress(const TSingleDownloadItem& item, std::int64_t startPos,

@@ -10,7 +10,11 @@
 //   "Finish"                      the queue is done (sent once; the worker then ends)
 //   "error"                       a request, a check of the reply or a save failed; the worker ends
 // A file is complete only when it holds exactly the listed size: an error status, a reply of another
-// length or one cut short never counts as done, and what did arrive stays on disk for the next attempt.
+// length or one cut short never counts as done. Bytes of a broken transfer stay on disk for the next
+// attempt only when the reply declared the length asked for; a reply that shows it is not the rest of
+// the file (another length, a Content-Range elsewhere, no length and an end anywhere but the listed
+// size) leaves the file exactly as it was before the request. The status of a resumed reply is not
+// held against it: the course server answers the fstart query with 200 and the rest of the file.
 // Once the owner asks the worker to stop, nothing more reaches it.
 
 #include <cstdint>

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "client/services/TBasicDB.h"
 #include "records/zipPackage.h"
 
 namespace client {
@@ -34,20 +35,15 @@ bool holdsBlankOrControl(std::string_view text)
     return false;
 }
 
-bool isDatabaseName(std::string_view name)
-{
-    const std::size_t dot = name.rfind('.');
-    return dot != std::string_view::npos && name.substr(dot) == ".db";
-}
-
 bool isOutdated(const std::string& path, std::string_view name, std::int64_t listVersion)
 {
     std::error_code error;
     if (!std::filesystem::is_regular_file(path, error))
         return true;
-    // The chapter database arrives once and then holds the student's chapters.
-    if (isDatabaseName(name))
-        return false;
+    // The chapter database arrives once and then holds the student's chapters: it is fetched again only
+    // when what stands under its name is no database (a portal page, a cut file).
+    if (IsDatabasePackageName(name))
+        return !IsChapterDatabaseFile(path);
     try {
         records::tZipRecord package;
         records::LoadPackage(path, package);
@@ -58,6 +54,12 @@ bool isOutdated(const std::string& path, std::string_view name, std::int64_t lis
 }
 
 }  // namespace
+
+bool IsDatabasePackageName(std::string_view name)
+{
+    const std::size_t dot = name.rfind('.');
+    return dot != std::string_view::npos && name.substr(dot) == ".db";
+}
 
 bool IsPlainFileName(std::string_view name)
 {

@@ -14,6 +14,10 @@ namespace client {
 // "..", without "/", "\", "~", blanks or control characters.
 bool IsPlainFileName(std::string_view name);
 
+// True for the name of a database package (extension exactly ".db"): the chapter database, which is
+// fetched only when what stands under its name is no database.
+bool IsDatabasePackageName(std::string_view name);
+
 // The packages of versionList that are missing from savePath (the data folder, ending in "/") or older
 // there, as the version check sends them: "name~size~address" entries joined by one blank, in the
 // reverse of the list's order; empty when nothing is to be fetched.

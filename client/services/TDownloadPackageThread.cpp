@@ -6,11 +6,13 @@
 #include <charconv>
 #include <filesystem>
 #include <limits>
+#include <optional>
 #include <stdexcept>
 #include <system_error>
 
 #include "client/services/CommonUtils.h"
 #include "client/services/QueryValue.h"
+#include "client/services/TBasicDB.h"
 #include "client/services/TCheckSrcVersionThread.h"
 #include "client/services/TLogger.h"
 #include "platform/core/Stream.h"
@@ -184,8 +186,15 @@ void TDownloadPackageThread::FetchCurrentFile()
     // reply before its first byte and leave a held part in doubt.
     request.maxBodyBytes = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
     request.failOnErrorStatus = true;
+    request.expectedRangeStart = static_cast<std::uint64_t>(FStartPos);
     request.stop = control_ != nullptr ? &control_->stopFlag() : nullptr;
     request.onProgress = [this](std::uint64_t received, std::uint64_t) { HttpWork(received); };
+    // Bytes of a broken transfer are kept for the next start only when the reply declared the length
+    // asked for; any other reply that ends before the package does (a portal page, a cut file, a
+    // reply without a length) is taken back out, so the next start resumes from where it began.
+    const auto wanted = static_cast<std::uint64_t>(FPackageSize - FStartPos);
+    bool trusted = false;
+    request.onHead = [&trusted, wanted](long, std::optional<std::uint64_t> declared) { trusted = declared == wanted; };
     FIsLoading = true;
     try {
         platform::net::getInto(request, target);
@@ -196,16 +205,18 @@ void TDownloadPackageThread::FetchCurrentFile()
             file.setSize(0);
             throw DownloadFailed("the server sent more than " + std::to_string(FPackageSize) + " bytes of " + FCurFileName);
         }
+        if (!trusted)
+            file.setSize(FStartPos);
         throw;
     }
     FIsLoading = false;
     const std::int64_t held = file.size();
     HttpWork(static_cast<std::uint64_t>(held - FStartPos));
-    // A reply that ended cleanly but short (a server with an older or cut file) is kept for the next
-    // start, under its "tmp_" name.
-    if (held != FPackageSize)
-        throw DownloadFailed(FCurFileName + " holds " + std::to_string(held) + " of " + std::to_string(FPackageSize) +
+    if (held != FPackageSize) {
+        file.setSize(FStartPos);
+        throw DownloadFailed(FCurFileName + " ended at " + std::to_string(held) + " of " + std::to_string(FPackageSize) +
                              " bytes");
+    }
 }
 
 void TDownloadPackageThread::FinishCurrentFile()
@@ -218,6 +229,11 @@ void TDownloadPackageThread::FinishCurrentFile()
         throw DownloadFailed("cannot read the size of " + tmpPath);
     if (static_cast<std::int64_t>(held) != FPackageSize)
         throw DownloadFailed(FCurFileName + " is not whole on the disk");
+    // The chapter database is never replaced once present, so only a file that is one takes its name.
+    if (IsDatabasePackageName(FCurFileName) && !IsChapterDatabaseFile(tmpPath)) {
+        std::filesystem::remove(tmpPath, error);
+        throw DownloadFailed(FCurFileName + " arrived, but it is no database");
+    }
     flushToDisk(tmpPath);
     // One step replaces an older package: there is never a moment with a half file, or none, under the
     // package's own name.

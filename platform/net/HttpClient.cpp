@@ -1,6 +1,7 @@
 #include "platform/net/HttpClient.h"
 
 #include <curl/curl.h>
+#include <curl/header.h>
 
 #include <cstdlib>
 #include <exception>
@@ -132,6 +133,35 @@ std::string judgeDeclaredLength(const HttpRequest& request, CURL* easy)
     return {};
 }
 
+// A Content-Range that starts elsewhere than expected; empty when it is acceptable or absent.
+std::string judgeContentRange(const HttpRequest& request, CURL* easy)
+{
+    if (!request.expectedRangeStart)
+        return {};
+    curl_header* header = nullptr;
+    if (curl_easy_header(easy, "Content-Range", 0, CURLH_HEADER, -1, &header) != CURLHE_OK || header == nullptr)
+        return {};
+    // "bytes FIRST-LAST/TOTAL"; anything else is no range we asked for.
+    const std::string_view value = header->value;
+    const std::string expected = "bytes " + std::to_string(*request.expectedRangeStart) + "-";
+    if (value.size() > expected.size() && value.substr(0, expected.size()) == expected)
+        return {};
+    return "the reply covers \"" + std::string(value) + "\" where bytes from " +
+           std::to_string(*request.expectedRangeStart) + " were asked for";
+}
+
+// Tells the caller the accepted head: its status and declared length.
+void reportHead(const HttpRequest& request, CURL* easy)
+{
+    if (!request.onHead)
+        return;
+    curl_off_t declared = -1;
+    std::optional<std::uint64_t> length;
+    if (curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &declared) == CURLE_OK && declared >= 0)
+        length = static_cast<std::uint64_t>(declared);
+    request.onHead(responseStatus(easy), length);
+}
+
 std::size_t onWrite(char* data, std::size_t size, std::size_t count, void* user)
 {
     auto& transfer = *static_cast<Transfer*>(user);
@@ -142,8 +172,11 @@ std::size_t onWrite(char* data, std::size_t size, std::size_t count, void* user)
             transfer.failure = judgeHead(transfer.request, responseStatus(transfer.easy));
             if (transfer.failure.empty())
                 transfer.failure = judgeDeclaredLength(transfer.request, transfer.easy);
+            if (transfer.failure.empty())
+                transfer.failure = judgeContentRange(transfer.request, transfer.easy);
             if (!transfer.failure.empty())
                 return 0;
+            reportHead(transfer.request, transfer.easy);
         }
         if (transfer.request.expectedBodyBytes && bytes > *transfer.request.expectedBodyBytes - transfer.received) {
             transfer.failure = "the reply runs past the expected " + std::to_string(*transfer.request.expectedBodyBytes) +

@@ -55,6 +55,12 @@ struct HttpRequest {
     // byte is written, and one that runs past it fails before the excess is written. A body cut short
     // is not judged here (the caller sees bodyBytes).
     std::optional<std::uint64_t> expectedBodyBytes;
+    // When set, a reply that carries a Content-Range must start at this byte; one that starts elsewhere
+    // fails before a byte is written.
+    std::optional<std::uint64_t> expectedRangeStart;
+    // Called once the head is accepted, before the first body byte is written: the status and the
+    // declared body length (nothing when the reply is chunked or ends by closing).
+    std::function<void(long status, std::optional<std::uint64_t> declaredBodyBytes)> onHead;
     // Polled while the request runs; when it turns true the request ends with HttpAborted.
     const std::atomic<bool>* stop = nullptr;
     // Bytes of body received so far and the expected total (0 when unknown), called on the calling

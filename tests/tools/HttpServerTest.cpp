@@ -232,6 +232,42 @@ TEST_F(HttpServerTest, TrickleDeliversTheWholeBodyInPieces) {
     EXPECT_GE(std::chrono::steady_clock::now() - begin, 4 * 20ms);  // four pieces, each after a pause
 }
 
+TEST_F(HttpServerTest, BodiesWithoutALengthComeInChunksOrEndWithTheConnection) {
+    struct Case {
+        const char* what;
+        Fault fault;
+        std::string afterHead;  // everything the server sends after the head, up to its close
+        const char* framingHeader;
+    } cases[] = {
+        {"chunked", {.framing = Fault::Framing::Chunked, .chunkBytes = 4}, "4\r\n0123\r\n4\r\n4567\r\n2\r\n89\r\n0\r\n\r\n",
+         "chunked"},
+        {"chunked, cut before its last chunk", {.truncateBody = 6, .framing = Fault::Framing::Chunked, .chunkBytes = 4},
+         "4\r\n0123\r\n2\r\n45\r\n", "chunked"},
+        {"ended by closing", {.framing = Fault::Framing::Close}, "0123456789", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        server.setFault("/file", c.fault);
+        SocketClient client(port);
+        client.send("GET /file HTTP/1.1\r\nConnection: close\r\n\r\n");
+        const std::string bytes = client.readAll();
+        const std::size_t headEnd = bytes.find("\r\n\r\n");
+        ASSERT_NE(headEnd, std::string::npos);
+        const std::string head = bytes.substr(0, headEnd + 2);
+        EXPECT_EQ(head.find("Content-Length"), std::string::npos);
+        EXPECT_EQ(head.find("Transfer-Encoding: chunked") != std::string::npos, c.framingHeader != nullptr);
+        EXPECT_EQ(bytes.substr(headEnd + 4), c.afterHead);
+    }
+
+    // A chunked reply keeps the connection for the next request.
+    server.setFault("/file", {.framing = Fault::Framing::Chunked, .chunkBytes = 100});
+    SocketClient client(port);
+    client.send("GET /file HTTP/1.1\r\n\r\nGET /file HTTP/1.1\r\nConnection: close\r\n\r\n");
+    const std::string both = client.readAll();
+    EXPECT_NE(both.find("HTTP/1.1 200", 1), std::string::npos);
+    EXPECT_TRUE(both.ends_with("\r\n\r\na\r\n0123456789\r\n0\r\n\r\n")) << both;
+}
+
 TEST_F(HttpServerTest, TimedStallDelaysTheReply) {
     Fault stall;
     stall.stall = 150ms;

@@ -10,6 +10,7 @@
 #include <future>
 #include <memory>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -382,3 +383,73 @@ TEST_F(SampleCourseTest, AStalledPageHoldsOnlyItsOwnRequest) {
 }
 
 }  // namespace
+
+TEST(SampleCourseSwitches, FileRepliesVersionsStampsAndPackageEntriesFollowTheTest) {
+    SampleCourse sample;
+    HttpServer server;
+    sample.install(server);
+    const std::uint16_t port = server.start();
+    const auto fetch = [port](const std::string& target) {
+        auto reply = httpGet(port, target);
+        if (!reply) throw std::runtime_error("no reply for " + target);
+        return *reply;
+    };
+    const auto listJson = [&](const std::string& target) { return nlohmann::json::parse(platform::cp936ToUtf8(fetch(target).body)); };
+    const std::string file = sample.chapters()[2].sources[0].bytes;  // c203.exercise
+    const std::string source = std::string(pages::ChapterSource) + "?fstart=100&fname=c203.exercise";
+    const std::string rest = file.substr(100);
+
+    // What a file page answers, per page.
+    struct Case {
+        server::FileReply reply;
+        std::string body;
+    };
+    const Case cases[] = {
+        {server::FileReply::Normal, rest},
+        {server::FileReply::IgnoreOffset, file},
+        {server::FileReply::Short, rest.substr(0, rest.size() / 2)},
+        {server::FileReply::OverLong, rest + std::string(64, 'Z')},
+    };
+    for (const Case& c : cases) {
+        sample.setFileReply(pages::ChapterSource, c.reply);
+        const HttpReply reply = fetch(source);
+        EXPECT_EQ(reply.status, 200);
+        EXPECT_TRUE(reply.complete);
+        EXPECT_TRUE(reply.body == c.body) << static_cast<int>(c.reply);
+        // The other file page is not touched.
+        EXPECT_EQ(fetch(std::string(pages::ResourceFile) + "?fname=donghua.dat&fstart=0").body.size(),
+                  sample.resources()[1].bytes.size());
+    }
+    sample.setFileReply(pages::ChapterSource, server::FileReply::Portal);
+    const HttpReply portal = fetch(source);
+    EXPECT_EQ(portal.status, 200);
+    EXPECT_EQ(portal.header("content-type"), "text/html");
+    EXPECT_TRUE(portal.body.starts_with("<html>"));
+
+    // Versions and stamps change what the lists say; new bytes change the listed size and the file.
+    sample.setSourceVersion(203, "c203.exercise", "7", std::string(40, 'n'));
+    const auto chapter = listJson(std::string(pages::ChapterList) + "?classid=20")["items"][2];
+    EXPECT_EQ(chapter["package"][0]["version"], "[7]");
+    EXPECT_EQ(chapter["package"][0]["size"], "[40]");
+    sample.setFileReply(pages::ChapterSource, server::FileReply::Normal);
+    EXPECT_EQ(fetch(std::string(pages::ChapterSource) + "?fstart=0&fname=c203.exercise").body, std::string(40, 'n'));
+    sample.setResourceVersion("donghua.dat", 9);
+    EXPECT_NE(platform::cp936ToUtf8(fetch(std::string(pages::ResourceVersion) + "?lb=7").body).find("donghua.dat~9~"),
+              std::string::npos);
+    sample.setClassStamp(20, 20270101);
+    bool stamped = false;
+    const auto classes = listJson(std::string(pages::ClassList) + "?pid=3");
+    for (const auto& item : classes["items"])
+        stamped = stamped || (item["classid"] == 20 && item["updatetime"] == 20270101);
+    EXPECT_TRUE(stamped);
+
+    // A chapter listed in two package entries: the sources split where the test says, in order.
+    sample.setSecondPackageEntry(201, 2);
+    const auto video = listJson(std::string(pages::ChapterList) + "?classid=20")["items"][0];
+    ASSERT_EQ(video["package"].size(), 2u);
+    EXPECT_EQ(video["package"][0]["name"], "[c201_01.dat#c201_02.dat]");
+    EXPECT_EQ(video["package"][1]["name"], "[c201.exercise]");
+    EXPECT_EQ(video["package"][0]["uri"], video["package"][1]["uri"]);
+    EXPECT_THROW(sample.setSecondPackageEntry(201, 3), std::invalid_argument);
+    EXPECT_THROW(sample.setSourceVersion(201, "nothing.dat", "2"), std::invalid_argument);
+}

@@ -33,6 +33,7 @@
 #include "client/study/TtytFrame.h"
 #include "client/study/TyanjiuFrame.h"
 #include "platform/core/ProgramFolder.h"
+#include "platform/gui/QuestionBox.h"
 #include "platform/gui/StyleBook.h"
 #include "tools/server/HttpServer.h"
 #include "tools/server/SampleCourse.h"
@@ -115,15 +116,18 @@ struct Walk {
             if (candidate->isVisible() && candidate->Content() == content)
                 tile = candidate;
         step(tile != nullptr, "a chapter tile");
+        // The download question is answered Yes in place of the dialog.
+        bool asked = false;
+        const platform::gui::ScopedQuestionHandler answerYes([&asked](const std::string&, const std::string&) {
+            asked = true;
+            return true;
+        });
         press(tile);
         step(waitFor([&] {
-                 return chapters()->confirmLayer()->isVisible() || chapters()->dashboardLayer()->isVisible() ||
-                        chapters()->detailBox()->isVisible();
+                 return asked || chapters()->dashboardLayer()->isVisible() || chapters()->detailBox()->isVisible();
              }),
              "opening a chapter");
-        if (chapters()->confirmLayer()->isVisible()) {
-            waitFor([&] { return !chapters()->confirmPanel()->isZooming(); });
-            press(chapters()->confirmPanel()->sureButton());
+        if (asked) {
             step(waitFor([&] { return !chapters()->Downloading(); }, 60000), "a download");
             press(tile);
             step(waitFor([&] { return chapters()->dashboardLayer()->isVisible() || chapters()->detailBox()->isVisible(); }),

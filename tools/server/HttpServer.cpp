@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <cstdio>
 #include <cstring>
 #include <stdexcept>
 
@@ -181,6 +182,24 @@ std::string headBytes(int status, const HttpResponse& response, std::uint64_t co
     head += keepAlive ? "Connection: keep-alive\r\n" : "Connection: close\r\n";
     head += "\r\n";
     return head;
+}
+
+// The head of a reply whose body carries no length: chunked, or ended by closing the connection.
+std::string unlengthedHead(int status, const HttpResponse& response, bool chunked, bool keepAlive) {
+    std::string head = "HTTP/1.1 " + std::to_string(status) + " " + reasonPhrase(status) + "\r\n";
+    if (!response.contentType.empty()) head += "Content-Type: " + response.contentType + "\r\n";
+    if (chunked) head += "Transfer-Encoding: chunked\r\n";
+    for (const auto& [name, value] : response.headers) head += name + ": " + value + "\r\n";
+    head += keepAlive ? "Connection: keep-alive\r\n" : "Connection: close\r\n";
+    head += "\r\n";
+    return head;
+}
+
+// One chunk of a chunked body; an empty piece is the last chunk.
+std::string chunkBytesOf(std::string_view piece) {
+    char size[32];
+    std::snprintf(size, sizeof size, "%zx\r\n", piece.size());
+    return std::string(size) + std::string(piece) + "\r\n";
 }
 
 HttpResponse errorResponse(int status) {
@@ -400,6 +419,10 @@ void Fault::mergeFrom(const Fault& other) {
     if (other.trickleBytes > 0) {
         trickleBytes = other.trickleBytes;
         trickleDelay = other.trickleDelay;
+    }
+    if (other.framing != Framing::Length) {
+        framing = other.framing;
+        chunkBytes = other.chunkBytes;
     }
 }
 
@@ -695,6 +718,25 @@ void HttpServer::serveConnection(Connection& connection) {
             std::string_view toSend = request.method == "HEAD" ? std::string_view() : std::string_view(body);
             if (fault.truncateBody) toSend = toSend.substr(0, std::min(toSend.size(), *fault.truncateBody));
 
+            if (fault.framing != Fault::Framing::Length && request.method != "HEAD") {
+                // Replies without a length: the client learns the end from the last chunk or the close.
+                const bool chunked = fault.framing == Fault::Framing::Chunked;
+                const bool staysOpen = chunked && parsed.keepAlive && !fault.truncateBody;
+                if (!io.sendAll(unlengthedHead(status, response, chunked, staysOpen))) break;
+                const std::size_t pieceBytes = std::max<std::size_t>(fault.chunkBytes, 1);
+                while (open && !toSend.empty()) {
+                    if (fault.trickleDelay.count() > 0 && !pause(wakeRead_, fault.trickleDelay)) open = false;
+                    std::string_view piece = toSend.substr(0, pieceBytes);
+                    if (open && !io.sendAll(chunked ? std::string_view(chunkBytesOf(piece)) : piece)) open = false;
+                    toSend.remove_prefix(piece.size());
+                }
+                if (!open || !staysOpen) {
+                    if (open && chunked && !fault.truncateBody) io.sendAll(chunkBytesOf({}));
+                    break;
+                }
+                if (!io.sendAll(chunkBytesOf({}))) break;
+                continue;
+            }
             if (!io.sendAll(headBytes(status, response, declared, keepAlive))) break;
             if (fault.trickleBytes > 0) {
                 while (!toSend.empty()) {

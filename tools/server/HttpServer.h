@@ -57,6 +57,11 @@ struct Fault {
     std::optional<std::uint64_t> contentLength{};    // declare this Content-Length, then close after the body
     std::size_t trickleBytes = 0;                    // send the body in pieces of this many bytes ...
     std::chrono::milliseconds trickleDelay{0};       // ... with this pause before each piece
+    // How the end of the body is shown: by Content-Length (the usual), by chunks of chunkBytes
+    // ("Transfer-Encoding: chunked", no length), or by closing the connection (no length).
+    enum class Framing { Length, Chunked, Close };
+    Framing framing = Framing::Length;
+    std::size_t chunkBytes = 256;
 
     // Fields set in other replace ours.
     void mergeFrom(const Fault& other);

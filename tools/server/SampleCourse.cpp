@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <span>
 #include <stdexcept>
 
 #include "platform/core/Stream.h"
@@ -206,13 +207,21 @@ std::pair<std::string, std::string> videoParts(const std::string& movie) {
     return {std::string("\xE0\x07", 2) + packed.substr(0, half), packed.substr(half)};
 }
 
-std::string joinSources(const SampleChapter& chapter, std::string (*field)(const SampleSource&)) {
+std::string joinSources(std::span<const SampleSource> sources, std::string (*field)(const SampleSource&)) {
     std::string text = "[";
-    for (std::size_t i = 0; i < chapter.sources.size(); ++i) {
+    for (std::size_t i = 0; i < sources.size(); ++i) {
         if (i > 0) text += "#";
-        text += field(chapter.sources[i]);
+        text += field(sources[i]);
     }
     return text + "]";
+}
+
+// One "package" entry of a chapter listing these sources.
+std::string packageEntry(const std::string& uri, std::span<const SampleSource> sources) {
+    return "{\"uri\":" + jsonString(uri) + ",\"name\":" +
+           jsonString(joinSources(sources, [](const SampleSource& s) { return s.name; })) + ",\"size\":" +
+           jsonString(joinSources(sources, [](const SampleSource& s) { return std::to_string(s.bytes.size()); })) +
+           ",\"version\":" + jsonString(joinSources(sources, [](const SampleSource& s) { return s.version; })) + "}";
 }
 
 }  // namespace
@@ -336,6 +345,7 @@ std::optional<SampleUser> SampleCourse::user(const std::string& name) const {
 }
 
 std::string SampleCourse::resourceVersionList(const std::string& base) const {
+    std::lock_guard lock(contentMutex_);
     std::string text;
     for (const SampleResource& resource : resources_) {
         text += resource.name + "~" + std::to_string(resource.version) + "~" + std::to_string(resource.bytes.size()) +
@@ -345,6 +355,7 @@ std::string SampleCourse::resourceVersionList(const std::string& base) const {
 }
 
 std::string SampleCourse::classList(const std::string& base, int folderId) const {
+    std::lock_guard lock(contentMutex_);
     std::string json = "{\"items\":[";
     bool first = true;
     for (const SampleClass& sample : classes_) {
@@ -362,29 +373,126 @@ std::string SampleCourse::classList(const std::string& base, int folderId) const
 }
 
 std::string SampleCourse::chapterList(const std::string& base, int classId) const {
+    std::lock_guard lock(contentMutex_);
     std::string json = "{\"classid\":" + std::to_string(classId) + ",\"items\":[";
     bool first = true;
     for (const SampleChapter& chapter : chapters_) {
         if (chapter.classId != classId) continue;
         if (!first) json += ",";
         first = false;
+        const std::span<const SampleSource> sources(chapter.sources);
+        const std::size_t split = chapter.secondEntryFrom > 0 ? std::min(chapter.secondEntryFrom, sources.size()) : sources.size();
+        std::string entries = packageEntry(base + pages::ChapterSource, sources.first(split));
+        if (split < sources.size()) entries += "," + packageEntry(base + pages::ChapterSource, sources.subspan(split));
         json += "{\"name\":" + jsonString(chapter.name) + ",\"id\":" + std::to_string(chapter.id) +
-                ",\"playtype\":" + std::to_string(chapter.playType) + ",\"package\":[{\"uri\":" +
-                jsonString(base + pages::ChapterSource) + ",\"name\":" +
-                jsonString(joinSources(chapter, [](const SampleSource& s) { return s.name; })) + ",\"size\":" +
-                jsonString(joinSources(chapter, [](const SampleSource& s) { return std::to_string(s.bytes.size()); })) +
-                ",\"version\":" + jsonString(joinSources(chapter, [](const SampleSource& s) { return s.version; })) +
-                "}]}";
+                ",\"playtype\":" + std::to_string(chapter.playType) + ",\"package\":[" + entries + "]}";
     }
     json += "]}";
     return platform::utf8ToCp936(json);
 }
 
-const SampleSource* SampleCourse::findSource(const std::string& name) const {
+std::optional<std::string> SampleCourse::sourceBytes(const std::string& name) const {
+    std::lock_guard lock(contentMutex_);
     for (const SampleChapter& chapter : chapters_)
         for (const SampleSource& source : chapter.sources)
-            if (source.name == name) return &source;
-    return nullptr;
+            if (source.name == name) return source.bytes;
+    return std::nullopt;
+}
+
+std::optional<std::string> SampleCourse::resourceBytes(const std::string& name) const {
+    std::lock_guard lock(contentMutex_);
+    for (const SampleResource& resource : resources_)
+        if (resource.name == name && resource.version != 0) return resource.bytes;
+    return std::nullopt;
+}
+
+HttpResponse SampleCourse::fileReply(const std::string& page, const HttpRequest& request, const std::string& bytes) const {
+    FileReply reply = FileReply::Normal;
+    {
+        std::lock_guard lock(contentMutex_);
+        if (auto found = fileReplies_.find(page); found != fileReplies_.end()) reply = found->second;
+    }
+    switch (reply) {
+        case FileReply::Normal:
+            break;
+        case FileReply::IgnoreOffset: {
+            HttpResponse whole;
+            whole.contentType = BinaryType;
+            whole.body = bytes;
+            return whole;
+        }
+        case FileReply::Portal: {
+            HttpResponse portal = HttpResponse::text(
+                "<html><head><title>Wi-Fi</title></head><body><form action=\"/login\">请先登录网络"
+                "<input name=\"user\"></form></body></html>");
+            portal.contentType = "text/html";
+            portal.body = platform::utf8ToCp936(portal.body);
+            return portal;
+        }
+        case FileReply::Short: {
+            HttpResponse asked = replyFromOffset(request, bytes, BinaryType);
+            if (asked.status == 200) asked.body.resize(asked.body.size() / 2);
+            return asked;
+        }
+        case FileReply::OverLong: {
+            HttpResponse asked = replyFromOffset(request, bytes, BinaryType);
+            if (asked.status == 200) asked.body += std::string(64, '\x5A');
+            return asked;
+        }
+    }
+    return replyFromOffset(request, bytes, BinaryType);
+}
+
+void SampleCourse::setFileReply(const std::string& page, FileReply reply) {
+    std::lock_guard lock(contentMutex_);
+    fileReplies_[page] = reply;
+}
+
+void SampleCourse::setSourceVersion(int chapterId, const std::string& sourceName, const std::string& version,
+                                    std::optional<std::string> bytes) {
+    std::lock_guard lock(contentMutex_);
+    for (SampleChapter& chapter : chapters_) {
+        if (chapter.id != chapterId) continue;
+        for (SampleSource& source : chapter.sources) {
+            if (source.name != sourceName) continue;
+            source.version = version;
+            if (bytes) source.bytes = std::move(*bytes);
+            return;
+        }
+    }
+    throw std::invalid_argument("no source " + sourceName + " in chapter " + std::to_string(chapterId));
+}
+
+void SampleCourse::setResourceVersion(const std::string& name, int version, std::optional<std::string> bytes) {
+    std::lock_guard lock(contentMutex_);
+    for (SampleResource& resource : resources_) {
+        if (resource.name != name) continue;
+        resource.version = version;
+        if (bytes) resource.bytes = std::move(*bytes);
+        return;
+    }
+    throw std::invalid_argument("no resource " + name);
+}
+
+void SampleCourse::setClassStamp(int classId, long long updateTime) {
+    std::lock_guard lock(contentMutex_);
+    for (SampleClass& sample : classes_) {
+        if (sample.classId != classId) continue;
+        sample.updateTime = updateTime;
+        return;
+    }
+    throw std::invalid_argument("no class " + std::to_string(classId));
+}
+
+void SampleCourse::setSecondPackageEntry(int chapterId, std::size_t from) {
+    std::lock_guard lock(contentMutex_);
+    for (SampleChapter& chapter : chapters_) {
+        if (chapter.id != chapterId) continue;
+        if (from >= chapter.sources.size()) throw std::invalid_argument("the second entry would be empty");
+        chapter.secondEntryFrom = from;
+        return;
+    }
+    throw std::invalid_argument("no chapter " + std::to_string(chapterId));
 }
 
 void SampleCourse::install(HttpServer& server) {
@@ -395,10 +503,9 @@ void SampleCourse::install(HttpServer& server) {
         return HttpResponse::text(list);
     });
     server.route(pages::ResourceFile, [this](const HttpRequest& request) {
-        std::string name = queryText(request, "fname");
-        for (const SampleResource& resource : resources_)
-            if (resource.name == name && resource.version != 0) return replyFromOffset(request, resource.bytes, BinaryType);
-        return HttpResponse::text("", 404);
+        auto bytes = resourceBytes(queryText(request, "fname"));
+        if (!bytes) return HttpResponse::text("", 404);
+        return fileReply(pages::ResourceFile, request, *bytes);
     });
     server.route(pages::ClassList, [this, host](const HttpRequest& request) {
         int folder = parseInt(request.query("pid").value_or("")).value_or(-1);
@@ -419,9 +526,9 @@ void SampleCourse::install(HttpServer& server) {
         return response;
     });
     server.route(pages::ChapterSource, [this](const HttpRequest& request) {
-        const SampleSource* source = findSource(queryText(request, "fname"));
-        if (!source) return HttpResponse::text("", 404);
-        return replyFromOffset(request, source->bytes, BinaryType);
+        auto bytes = sourceBytes(queryText(request, "fname"));
+        if (!bytes) return HttpResponse::text("", 404);
+        return fileReply(pages::ChapterSource, request, *bytes);
     });
     server.route(pages::UserLogin, [this](const HttpRequest& request) { return login(request); });
     server.route(pages::CheckUserName, [this](const HttpRequest& request) { return checkUserName(request); });

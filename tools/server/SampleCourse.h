@@ -57,6 +57,18 @@ struct SampleChapter {
     std::string name;  // UTF-8
     int playType = 3;  // 1 video, 2 listening, 3 neither
     std::vector<SampleSource> sources;
+    // Above 0: the sources from this index on are listed in a second "package" entry of the chapter.
+    std::size_t secondEntryFrom = 0;
+};
+
+// How a file page (pages::ChapterSource, pages::ResourceFile) answers, as misbehaving servers and
+// captive portals do.
+enum class FileReply {
+    Normal,        // the bytes from fstart to the end
+    IgnoreOffset,  // the whole file, whatever fstart asks
+    Short,         // the first half of what was asked, ended cleanly with its own length
+    OverLong,      // what was asked, followed by bytes that are not part of the file
+    Portal,        // a sign-in page in HTML with status 200, in place of the file
 };
 
 struct SampleResource {
@@ -97,6 +109,18 @@ public:
     std::string classList(const std::string& base, int folderId) const;
     std::string chapterList(const std::string& base, int classId) const;
 
+    // Switches a test turns while the server runs; each holds until changed.
+    void setFileReply(const std::string& page, FileReply reply);
+    // A new version text of a chapter's source, and new bytes when given (so the listed size changes).
+    void setSourceVersion(int chapterId, const std::string& sourceName, const std::string& version,
+                          std::optional<std::string> bytes = std::nullopt);
+    // A new version of a resource package, and new bytes when given.
+    void setResourceVersion(const std::string& name, int version, std::optional<std::string> bytes = std::nullopt);
+    // A new "updatetime" stamp of a class.
+    void setClassStamp(int classId, long long updateTime);
+    // Lists the chapter's sources from index `from` on in a second package entry (0: one entry).
+    void setSecondPackageEntry(int chapterId, std::size_t from);
+
 private:
     HttpResponse login(const HttpRequest& request);
     HttpResponse checkUserName(const HttpRequest& request);
@@ -104,13 +128,20 @@ private:
     HttpResponse registerUser(const HttpRequest& request);
     HttpResponse bindPhone(const HttpRequest& request);
     HttpResponse resetPassword(const HttpRequest& request);
-    const SampleSource* findSource(const std::string& name) const;
+    std::optional<std::string> sourceBytes(const std::string& name) const;
+    std::optional<std::string> resourceBytes(const std::string& name) const;
+    HttpResponse fileReply(const std::string& page, const HttpRequest& request, const std::string& bytes) const;
 
     std::vector<SampleClass> classes_;
     std::vector<SampleChapter> chapters_;
     std::vector<SampleResource> resources_;
     std::map<std::string, std::string> icons_;
     std::string officialCode_;
+
+    // Guards what the switches change (chapters, resources, class stamps, file replies) against the
+    // server's threads.
+    mutable std::mutex contentMutex_;
+    std::map<std::string, FileReply, std::less<>> fileReplies_;
 
     mutable std::mutex usersMutex_;
     std::map<std::string, SampleUser> users_;

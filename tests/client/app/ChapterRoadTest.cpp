@@ -9,6 +9,7 @@
 #include <QTest>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -21,6 +22,7 @@
 #include "client/browser/TSingleChapter.h"
 #include "client/browser/TSingleClassLesson.h"
 #include "client/services/Configuration.h"
+#include "client/services/LocalSourceFile.h"
 #include "client/services/TBitmapManager.h"
 #include "client/services/TChapterDBHelper.h"
 #include "client/services/TUserPreference.h"
@@ -34,9 +36,12 @@
 #include "client/study/TtytFrame.h"
 #include "client/study/TyanjiuFrame.h"
 #include "platform/core/ProgramFolder.h"
+#include "platform/gui/QuestionBox.h"
 #include "platform/gui/StyleBook.h"
 #include "records/Coordinates.h"
 #include "tests/support/EventPump.h"
+#include "tests/support/MessageRecorder.h"
+#include "tests/support/ServerFaults.h"
 #include "tests/support/QtApplication.h"
 #include "tests/support/TempDir.h"
 #include "tools/server/HttpServer.h"
@@ -154,20 +159,20 @@ protected:
     {
         const int index = tileOf(content);
         ASSERT_GE(index, 0) << content;
+        const std::size_t asked = chapterQuestions.size();
         press(chapters()->Tiles()[static_cast<std::size_t>(index)]);
         ASSERT_TRUE(pumpUntil([&] {
-            return chapters()->confirmLayer()->isVisible() || chapters()->dashboardLayer()->isVisible() ||
+            return chapterQuestions.size() > asked || chapters()->Downloading() || chapters()->dashboardLayer()->isVisible() ||
                    chapters()->detailBox()->isVisible();
         }));
-        ASSERT_TRUE(pumpUntil([&] { return !chapters()->confirmPanel()->isZooming(); }));
     }
 
     // Opens a chapter that is not stored, answers Yes and waits for the download to end.
     void download(const std::string& content, const std::string& chapterId)
     {
+        const std::size_t asked = chapterQuestions.size();
         ASSERT_NO_FATAL_FAILURE(openChapter(content));
-        ASSERT_TRUE(chapters()->confirmLayer()->isVisible()) << content;
-        press(chapters()->confirmPanel()->sureButton());
+        ASSERT_EQ(chapterQuestions.size(), asked + 1) << content;
         ASSERT_TRUE(pumpUntil([&] { return !chapters()->Downloading(); }, 60s));
         EXPECT_EQ(chapters()->tip()->text(), "下载完成！");
         EXPECT_NE(stored(chapterId), nullptr) << chapterId;
@@ -227,6 +232,54 @@ protected:
         EXPECT_GT(player.Position(), before);
     }
 
+    // Opens a chapter that is stored and current and waits for its first practice problem.
+    void practise(const std::string& content, const std::string& counter)
+    {
+        ASSERT_NO_FATAL_FAILURE(openChapter(content));
+        ASSERT_TRUE(chapters()->dashboardLayer()->isVisible()) << content;
+        press(dashboard()->Button2);
+        client::TlylFrame* practice = nullptr;
+        ASSERT_TRUE(pumpUntil([&] {
+            practice = findScreen<client::TlylFrame>(dashboard());
+            return practice && practice->isVisible() && practice->board() && practice->board()->isVisible() &&
+                   practice->counterText() == counter;
+        }));
+        press(practice->Image6);
+        ASSERT_TRUE(pumpUntil([&] { return !chapters()->dashboardLayer()->isVisible(); }));
+    }
+
+    // The bytes the sample course serves for a source, and the bytes the client holds for it.
+    std::string served(const std::string& sourceName) const
+    {
+        for (const auto& chapter : course.chapters())
+            for (const auto& source : chapter.sources)
+                if (source.name == sourceName) return source.bytes;
+        return {};
+    }
+    static std::string held(const std::string& sourceName)
+    {
+        const std::string path = client::LocalSourcePath(sourceName).value_or("");
+        if (!std::filesystem::exists(path)) return "(none)";
+        return platform::readWholeFile(path).toString();
+    }
+    std::vector<std::string> sourceRequests() const
+    {
+        std::vector<std::string> seen;
+        for (const auto& request : server.requests())
+            if (request.path == server::pages::ChapterSource)
+                seen.push_back(request.query("fname").value_or("") + "@" + request.query("fstart").value_or(""));
+        return seen;
+    }
+
+    // Back from the chapter list to the class list, then the class again, so its list is fetched anew.
+    void reopenClass(const std::string& classId, std::size_t chapterCount)
+    {
+        press(chapters()->backArrow());
+        ASSERT_TRUE(pumpUntil([&] { return !classes()->chapterLayer()->isVisible(); }));
+        ASSERT_NO_FATAL_FAILURE(openClass(classId));
+        ASSERT_NO_FATAL_FAILURE(waitForChapters(chapterCount));
+    }
+
     // Back from the dashboard to the chapter tiles.
     void leaveDashboard()
     {
@@ -240,6 +293,12 @@ protected:
     server::HttpServer server;
     std::unique_ptr<client::TForm1> window;
     std::vector<std::string> questions;
+    // The chapter list's Yes/No questions; every one is answered Yes.
+    std::vector<std::string> chapterQuestions;
+    platform::gui::ScopedQuestionHandler chapterAnswers{[this](const std::string& text, const std::string&) {
+        chapterQuestions.push_back(text);
+        return true;
+    }};
 };
 
 TEST_F(ChapterRoad, AStudentWalksEveryKindOfChapterOnlineAndOpensThemAgainOffline)
@@ -366,6 +425,75 @@ TEST_F(ChapterRoad, AStudentWalksEveryKindOfChapterOnlineAndOpensThemAgainOfflin
     }));
     press(again->tipFrame()->sureButton());
     ASSERT_TRUE(pumpUntil([&] { return again->board()->isVisible() && again->counterText() == "2/4"; }));
+}
+
+TEST_F(ChapterRoad, ANewVersionOfAChapterIsFetchedAgainAfterTheUpdateQuestion)
+{
+    ASSERT_NO_FATAL_FAILURE(start(true));
+    ASSERT_NO_FATAL_FAILURE(openClass("20"));
+    ASSERT_NO_FATAL_FAILURE(waitForChapters(4));
+    ASSERT_NO_FATAL_FAILURE(download("基础练习", "203"));
+    ASSERT_NO_FATAL_FAILURE(practise("基础练习", "1/4"));
+
+    // The course publishes a new version of the exercise; the student sees the class's list again.
+    course.setSourceVersion(203, "c203.exercise", "2");
+    ASSERT_NO_FATAL_FAILURE(reopenClass("20", 4));
+    server.clearRequests();
+    const std::size_t asked = chapterQuestions.size();
+    ASSERT_NO_FATAL_FAILURE(openChapter("基础练习"));
+    ASSERT_EQ(chapterQuestions.size(), asked + 1);
+    EXPECT_EQ(chapterQuestions.back(), "该课程需要更新，是否现在更新？");
+    ASSERT_TRUE(pumpUntil([&] { return !chapters()->Downloading(); }, 60s));
+    EXPECT_EQ(chapters()->tip()->text(), "下载完成！");
+    // The outdated file travelled again, whole, and the database knows the new version.
+    EXPECT_EQ(sourceRequests(), std::vector<std::string>{"c203.exercise@0"});
+    EXPECT_TRUE(held("c203.exercise") == served("c203.exercise"));
+    ASSERT_NE(stored("203"), nullptr);
+    EXPECT_EQ(stored("203")->GetChapterSource(0).Version, "2");
+
+    // Current again: it opens without a question.
+    ASSERT_NO_FATAL_FAILURE(practise("基础练习", "1/4"));
+    EXPECT_EQ(chapterQuestions.size(), asked + 1);
+}
+
+TEST_F(ChapterRoad, AFailedDownloadIsRetriedUntilTheFileArrivesWhole)
+{
+    testsupport::MessageRecorder notices;
+    ASSERT_NO_FATAL_FAILURE(start(true));
+    ASSERT_NO_FATAL_FAILURE(openClass("20"));
+    ASSERT_NO_FATAL_FAILURE(waitForChapters(4));
+    const std::string whole = served("c203.exercise");
+    ASSERT_GT(whole.size(), 1500u);
+
+    // The connection breaks after 1,000 bytes: the student is told, and the part stays for a retry.
+    server.setFault(server::pages::ChapterSource, testsupport::faultWith([](server::Fault& f) { f.truncateBody = 1000; }));
+    ASSERT_NO_FATAL_FAILURE(openChapter("基础练习"));
+    ASSERT_TRUE(pumpUntil([&] { return !chapters()->Downloading(); }, 60s));
+    EXPECT_EQ(notices.messages(), std::vector<std::string>{"网络连接异常，请检查网络状态"});
+    EXPECT_EQ(stored("203"), nullptr);
+    EXPECT_TRUE(held("c203.exercise") == whole.substr(0, 1000));
+
+    // The retry meets a server that ignores the offset and sends the whole file in chunks without a
+    // length: refused, and the part is as it was.
+    server.setFault(server::pages::ChapterSource, testsupport::faultWith([](server::Fault& f) {
+        f.framing = server::Fault::Framing::Chunked;
+        f.chunkBytes = 300;
+    }));
+    course.setFileReply(server::pages::ChapterSource, server::FileReply::IgnoreOffset);
+    notices.clear();
+    ASSERT_NO_FATAL_FAILURE(openChapter("基础练习"));
+    ASSERT_TRUE(pumpUntil([&] { return !chapters()->Downloading(); }, 60s));
+    EXPECT_EQ(notices.messages(), std::vector<std::string>{"网络连接异常，请检查网络状态"});
+    EXPECT_EQ(stored("203"), nullptr);
+    EXPECT_TRUE(held("c203.exercise") == whole.substr(0, 1000));
+
+    // The server mends its ways (still chunked): the retry resumes after the part and completes it.
+    course.setFileReply(server::pages::ChapterSource, server::FileReply::Normal);
+    server.clearRequests();
+    ASSERT_NO_FATAL_FAILURE(download("基础练习", "203"));
+    EXPECT_EQ(sourceRequests(), std::vector<std::string>{"c203.exercise@1000"});
+    EXPECT_TRUE(held("c203.exercise") == whole);
+    ASSERT_NO_FATAL_FAILURE(practise("基础练习", "1/4"));
 }
 
 }  // namespace

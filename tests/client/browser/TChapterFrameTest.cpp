@@ -4,6 +4,8 @@
 #include <QProgressBar>
 #include <QTest>
 
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,11 +13,12 @@
 #include "client/browser/BrowserWidgets.h"
 #include "client/browser/TChapterFrame.h"
 #include "client/browser/TSingleChapter.h"
+#include "client/services/TBasicDB.h"
 #include "client/shell/HoverImage.h"
-#include "client/shell/TTipFrame.h"
 #include "tests/client/browser/CourseScreenFixture.h"
 #include "tests/support/EventPump.h"
 #include "tests/support/MessageRecorder.h"
+#include "platform/gui/QuestionBox.h"
 
 using namespace std::chrono_literals;
 using namespace client;
@@ -55,6 +58,14 @@ protected:
     void SetUp() override
     {
         CourseScreenTest::SetUp();
+        makeFrame();
+        CurSeriesID = 20;
+    }
+    // A new chapter list, shown, with the recording dashboard.
+    void makeFrame()
+    {
+        frame.reset();
+        dashboard = nullptr;
         frame = std::make_unique<TChapterFrame>();
         frame->Timeouts = timeouts;
         frame->DashboardFactory = [this](QWidget* layer) {
@@ -65,7 +76,6 @@ protected:
         frame->OnSendOut = [this](std::string& msg) { sent.push_back(msg); };
         frame->resize(788, 565);
         frame->show();
-        CurSeriesID = 20;
     }
     void TearDown() override
     {
@@ -79,23 +89,22 @@ protected:
         ASSERT_TRUE(pumpUntil([&] { return !frame->loading()->running() && frame->ShownCount() == chapters; }));
     }
 
-    // Clicks tile index and waits for the question or the chapter to show.
+    // Clicks tile index: the question, when one is asked, gets `answer`; waits for the download, the
+    // question or the chapter.
     void open(int index)
     {
+        const std::size_t before = asked.size();
         QTest::mouseClick(frame->Tiles()[static_cast<std::size_t>(index)], Qt::LeftButton);
         ASSERT_TRUE(pumpUntil([&] {
-            return frame->confirmLayer()->isVisible() || frame->dashboardLayer()->isVisible() || frame->detailBox()->isVisible();
+            return asked.size() > before || frame->Downloading() || frame->dashboardLayer()->isVisible() ||
+                   frame->detailBox()->isVisible();
         }));
-        // The question box grows into place before its buttons can be pressed.
-        ASSERT_TRUE(pumpUntil([&] { return !frame->confirmPanel()->isZooming(); }));
     }
 
-    void answerYesAndWait()
-    {
-        QTest::mouseClick(frame->confirmPanel()->sureButton(), Qt::LeftButton);
-        EXPECT_FALSE(frame->confirmLayer()->isVisible());
-        ASSERT_TRUE(pumpUntil([&] { return !frame->Downloading(); }, 20s));
-    }
+    void waitForDownload() { ASSERT_TRUE(pumpUntil([&] { return !frame->Downloading(); }, 20s)); }
+
+    // After open() of a chapter that is asked about: the download of the answer Yes runs to its end.
+    void answerYesAndWait() { waitForDownload(); }
 
     std::unique_ptr<TSingleChapterItem> stored(const std::string& chapterId)
     {
@@ -105,6 +114,13 @@ protected:
     std::unique_ptr<TChapterFrame> frame;
     RecordingDashboard* dashboard = nullptr;
     std::vector<std::string> sent;
+    // The Yes/No dialog's questions, and the answer every one gets.
+    std::vector<std::string> asked;
+    bool answer = true;
+    platform::gui::ScopedQuestionHandler questions{[this](const std::string& text, const std::string&) {
+        asked.push_back(text);
+        return answer;
+    }};
 };
 
 }  // namespace
@@ -119,11 +135,19 @@ TEST_F(ChapterListScreen, DownloadsAChapterAfterTheQuestionAndOpensIt)
     EXPECT_TRUE(frame->nextDisabled()->isVisible());
     EXPECT_TRUE(frame->previousDisabled()->isVisible());
 
-    // Not stored: the question, and nothing happens until it is answered.
+    // Not stored: the question; No leaves everything as it was.
+    answer = false;
     open(2);
-    EXPECT_EQ(frame->confirmPanel()->message(), "该课程尚未下载，是否现在下载?");
+    EXPECT_EQ(asked, std::vector<std::string>{"该课程尚未下载，是否现在下载?"});
     EXPECT_EQ(CurChapterID, "203");
-    QTest::mouseClick(frame->confirmPanel()->sureButton(), Qt::LeftButton);
+    pumpFor(50ms);
+    EXPECT_FALSE(frame->Downloading());
+    EXPECT_EQ(requestsTo(server::pages::ChapterSource), 0u);
+
+    // Yes starts the download.
+    answer = true;
+    open(2);
+    EXPECT_EQ(asked.size(), 2u);
     EXPECT_TRUE(frame->downloadPanel()->isVisible());
     EXPECT_FALSE(frame->tilesLayer()->isEnabled());
     frame->BackPress();
@@ -158,7 +182,7 @@ TEST_F(ChapterListScreen, OutdatedChapterIsUpdatedAfterTheQuestionAndShowsItsDet
 
     server.clearRequests();
     open(0);
-    EXPECT_EQ(frame->confirmPanel()->message(), "该课程需要更新，是否现在更新？");
+    EXPECT_EQ(asked.back(), "该课程需要更新，是否现在更新？");
     answerYesAndWait();
     // Only the outdated part travelled again.
     EXPECT_EQ(requestsTo(server::pages::ChapterSource), 1u);
@@ -188,6 +212,62 @@ TEST_F(ChapterListScreen, FailedDownloadReportsAndKeepsNothingStored)
     EXPECT_FALSE(frame->downloadPanel()->isVisible());
     EXPECT_EQ(messages.messages(), (std::vector<std::string>{"网络连接异常，请检查网络状态"}));
     EXPECT_EQ(stored("202"), nullptr);
+}
+
+TEST_F(ChapterListScreen, AChapterTheDatabaseCannotRecordIsReportedAndStillOpens)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> spoil;
+    };
+    const std::vector<Case> cases = {
+        {"a portal page under the database's name",
+         [this] { platform::writeWholeFile(AppBasePath + ChapterDBFile, {reinterpret_cast<const std::uint8_t*>("<html>"), 6}); }},
+        {"a database whose chapter table takes no chapter",
+         [this] {
+             auto* db = TBasicDB::GetInstance(AppBasePath + ChapterDBFile);
+             ASSERT_NE(db, nullptr);
+             db->CreateTable("create table tallowcove_chapter(chapter_id integer, parent_id integer)");
+             TBasicDB::ReleaseInstance();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TChapterDBHelper::ReleaseInstance();
+        makeFrame();
+        std::filesystem::remove_all(AppBasePath + DataFolder);
+        std::filesystem::create_directories(AppBasePath + DataFolder);
+        platform::writeWholeFile(AppBasePath + ChapterDBFile, {});
+        c.spoil();
+        asked.clear();
+        testsupport::MessageRecorder messages;
+        showClass("20", 4);
+
+        // Downloaded, but not recorded: the student hears so, not "下载完成！", and the chapter opens.
+        open(2);
+        answerYesAndWait();
+        EXPECT_EQ(asked.size(), 1u);
+        EXPECT_EQ(messages.messages(), std::vector<std::string>{"课程已下载，但无法记录到本地数据库"});
+        EXPECT_NE(frame->tip()->text(), "下载完成！");
+        ASSERT_NE(dashboard, nullptr);
+        EXPECT_TRUE(frame->dashboardLayer()->isVisible());
+        EXPECT_EQ(dashboard->calls, std::vector<std::string>{"content 203 3"});
+        frame->BackPress();
+
+        // Its files are complete, so the next click opens it without asking or fetching again.
+        server.clearRequests();
+        open(2);
+        EXPECT_EQ(asked.size(), 1u);
+        EXPECT_TRUE(frame->dashboardLayer()->isVisible());
+        EXPECT_EQ(dashboard->calls, (std::vector<std::string>{"content 203 3", "back", "content 203 3"}));
+        EXPECT_EQ(requestsTo(server::pages::ChapterSource), 0u);
+        frame->BackPress();
+
+        // A chapter whose files are not here is still asked about.
+        open(3);
+        EXPECT_EQ(asked.size(), 2u);
+        waitForDownload();
+    }
 }
 
 TEST_F(ChapterListScreen, FailedRequestAndOfflineShowTheStoredChaptersWithPaging)

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -17,6 +19,7 @@
 #include "tests/support/ServerFaults.h"
 #include "tests/support/TempDir.h"
 #include "tools/server/HttpServer.h"
+#include "tools/server/SampleCourse.h"
 
 using namespace std::chrono_literals;
 using namespace client;
@@ -64,6 +67,13 @@ protected:
             const std::string& bytes = found->second;
             HttpResponse response = HttpResponse::text(start < bytes.size() ? bytes.substr(start) : std::string());
             response.contentType = "application/octet-stream";
+            if (rangeFromZero) {
+                // The length asked for, but from the start of the file, and saying so.
+                response.status = 206;
+                response.body = bytes.substr(0, response.body.size());
+                response.headers.emplace_back("Content-Range", "bytes 0-" + std::to_string(response.body.size() - 1) +
+                                                                   "/" + std::to_string(bytes.size()));
+            }
             return response;
         });
         server.start();
@@ -156,6 +166,7 @@ protected:
     std::mutex filesMutex;
     std::map<std::string, std::string> files;
     bool ignoreOffset = false;
+    bool rangeFromZero = false;
     platform::WorkerHost host;
     platform::gui::ReceiverGuard owner;
     std::vector<Message> messages;
@@ -256,6 +267,7 @@ TEST_F(DownloadTest, RepliesThatAreNotTheRestOfTheFileAreRefused)
         {"offset ignored: the whole file answered with 200", [this] { ignoreOffset = true; }, a.substr(0, 300)},
         {"error status with a page", [this] { server.setFault(kPage, faultWith([](Fault& f) { f.status = 404; f.body = "<html>gone</html>"; })); },
          a.substr(0, 300)},
+        {"a range that starts at 0 where 300 was asked", [this] { rangeFromZero = true; }, a.substr(0, 300)},
         {"missing file", [this] { std::lock_guard lock(filesMutex); files.clear(); }, ""},
         {"reply shorter than declared", [this] { server.setFault(kPage, faultWith([](Fault& f) { f.body = "short"; })); }, ""},
     };
@@ -264,6 +276,7 @@ TEST_F(DownloadTest, RepliesThatAreNotTheRestOfTheFileAreRefused)
         std::filesystem::remove_all(AppBasePath + DataFolder);
         messages.clear();
         ignoreOffset = false;
+        rangeFromZero = false;
         server.clearFaults();
         serve("a.dat", a);
         if (!c.heldBefore.empty())
@@ -402,4 +415,121 @@ TEST_F(DownloadTest, SeveralChaptersShareOneQueueAndOneNumbering)
     pumpUntil([&] { return !messages.empty() && messages.back().text == "Finish"; });
     EXPECT_EQ(messages, (std::vector<Message>{{"Begin", ""}, {"downloadIndex|2", ""}, {"showChapter", "5"},
                                               {"showChapter", "6"}, {"Finish", ""}}));
+}
+
+namespace {
+
+// The sample course server, with its switches for misbehaving replies.
+class SampleServerDownloadTest : public DownloadTest {
+protected:
+    void SetUp() override
+    {
+        DownloadTest::SetUp();
+        course().install(server);
+    }
+    void TearDown() override
+    {
+        DownloadTest::TearDown();
+        course().setFileReply(server::pages::ChapterSource, server::FileReply::Normal);
+    }
+
+    static server::SampleCourse& course()
+    {
+        static server::SampleCourse sample;
+        return sample;
+    }
+
+    // The sample chapter as the chapter list hands it over.
+    TSingleChapterItem sampleChapter(int id)
+    {
+        for (const server::SampleChapter& sample : course().chapters()) {
+            if (sample.id != id)
+                continue;
+            TSingleChapterItem item(static_cast<std::int32_t>(sample.sources.size()));
+            item.ClassId = std::to_string(sample.classId);
+            item.ChapterId = std::to_string(sample.id);
+            for (std::size_t i = 0; i < sample.sources.size(); ++i) {
+                auto& source = item.GetChapterSource(static_cast<std::int32_t>(i));
+                source.SourceName = sample.sources[i].name;
+                source.Size = static_cast<std::int32_t>(sample.sources[i].bytes.size());
+                source.Version = sample.sources[i].version;
+                source.Uri = server.baseUrl() + server::pages::ChapterSource;
+            }
+            return item;
+        }
+        throw std::invalid_argument("no sample chapter " + std::to_string(id));
+    }
+};
+
+}  // namespace
+
+TEST_F(SampleServerDownloadTest, ARefusedResumeLeavesTheHeldBytesAsTheyWereAndTheRetryCompletesTheFile)
+{
+    using Framing = Fault::Framing;
+    const TSingleChapterItem item = sampleChapter(203);
+    const std::string name = item.GetChapterSource(0).SourceName;
+    const std::string whole = course().chapters()[2].sources[0].bytes;
+    ASSERT_GT(whole.size(), 1000u);
+    const std::string heldPart = whole.substr(0, 300);
+    // Pieces that fill the file exactly to its listed size before the reply shows it runs long.
+    const std::size_t piece = (whole.size() - heldPart.size() + 1) / 2;
+    struct Case {
+        const char* name;
+        server::FileReply reply;
+        Framing framing;
+        std::string heldBefore;
+    };
+    const std::vector<Case> cases = {
+        {"offset ignored, chunked", server::FileReply::IgnoreOffset, Framing::Chunked, heldPart},
+        {"offset ignored, ended by closing", server::FileReply::IgnoreOffset, Framing::Close, heldPart},
+        {"offset ignored, with its length", server::FileReply::IgnoreOffset, Framing::Length, heldPart},
+        {"over-long, chunked", server::FileReply::OverLong, Framing::Chunked, heldPart},
+        {"over-long, ended by closing", server::FileReply::OverLong, Framing::Close, heldPart},
+        {"short, chunked", server::FileReply::Short, Framing::Chunked, heldPart},
+        {"short, ended by closing", server::FileReply::Short, Framing::Close, heldPart},
+        {"short, with its length", server::FileReply::Short, Framing::Length, heldPart},
+        {"portal page, chunked, nothing held", server::FileReply::Portal, Framing::Chunked, ""},
+        {"portal page, with its length, nothing held", server::FileReply::Portal, Framing::Length, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(AppBasePath + DataFolder);
+        if (!c.heldBefore.empty())
+            hold(name, c.heldBefore);
+        const auto framed = faultWith([&](Fault& f) {
+            f.framing = c.framing;
+            f.chunkBytes = piece;
+        });
+        server.setFault(server::pages::ChapterSource, framed);
+        course().setFileReply(server::pages::ChapterSource, c.reply);
+        messages.clear();
+        EXPECT_EQ(run(item), (std::vector<Message>{{"Begin", ""}, {"error", ""}}));
+        EXPECT_EQ(held(name), c.heldBefore.empty() ? "(none)" : c.heldBefore);
+
+        // A server that sends the rest without a length, as the course server does, completes it.
+        course().setFileReply(server::pages::ChapterSource, server::FileReply::Normal);
+        messages.clear();
+        server.clearRequests();
+        EXPECT_EQ(run(item), (std::vector<Message>{{"Begin", ""}, {"showChapter", "203"}, {"Finish", ""}}));
+        EXPECT_EQ(fstarts(), std::vector<std::string>{name + "@" + std::to_string(c.heldBefore.size())});
+        EXPECT_TRUE(held(name) == whole);
+    }
+}
+
+TEST_F(SampleServerDownloadTest, ABrokenTransferKeepsItsBytesOnlyWhenItsLengthWasDeclared)
+{
+    const TSingleChapterItem item = sampleChapter(203);
+    const std::string name = item.GetChapterSource(0).SourceName;
+    const std::string whole = course().chapters()[2].sources[0].bytes;
+    for (const auto framing : {Fault::Framing::Length, Fault::Framing::Chunked}) {
+        SCOPED_TRACE(framing == Fault::Framing::Length ? "with a length" : "chunked");
+        std::filesystem::remove_all(AppBasePath + DataFolder);
+        server.setFault(server::pages::ChapterSource, faultWith([&](Fault& f) {
+            f.framing = framing;
+            f.truncateBody = 1000;
+        }));
+        messages.clear();
+        EXPECT_EQ(run(item), (std::vector<Message>{{"Begin", ""}, {"error", ""}}));
+        EXPECT_TRUE(held(name) == (framing == Fault::Framing::Length ? whole.substr(0, 1000) : std::string("(none)")));
+    }
 }

@@ -6,10 +6,24 @@
 #include "platform/core/Stream.h"
 #include "tests/support/TempDir.h"
 #include "tools/fixtures/PackageWriter.h"
+#include "tools/server/SampleCourse.h"
 
 using client::CollectOutdatedSources;
 
 namespace {
+
+// The chapter database as the course server hands it out: a real SQLite file.
+const std::string& servedDatabase()
+{
+    static const std::string bytes = [] {
+        const server::SampleCourse course;
+        for (const server::SampleResource& resource : course.resources())
+            if (resource.name == "tallowcove.db")
+                return resource.bytes;
+        return std::string();
+    }();
+    return bytes;
+}
 
 class DataFolder {
 public:
@@ -42,7 +56,7 @@ TEST(CollectOutdatedSources, ListsMissingAndOlderPackagesInReverseOrder)
     data.package("older.dat", 2);
     data.package("newer.dat", 9);
     data.file("broken.dat", "not a package");
-    data.file("tallowcove.db", "SQLite format 3");
+    data.file("tallowcove.db", servedDatabase());
     data.file("notes.DB", "kept only when exactly .db");
     const std::string list =
         "missing.dat~1~100~http://h/p~x~\r\n"
@@ -109,4 +123,32 @@ TEST(CollectOutdatedSources, StopsWhenAsked)
     DataFolder data;
     const std::atomic<bool> stop{true};
     EXPECT_THROW(CollectOutdatedSources("a.dat~1~1~u~~", data.path(), &stop), platform::net::HttpAborted);
+}
+
+TEST(CollectOutdatedSources, APresentDatabaseIsFetchedAgainOnlyWhenItIsNoDatabase)
+{
+    const std::string db = servedDatabase();
+    ASSERT_GT(db.size(), 1024u);
+    const std::string listed = "tallowcove.db~1~" + std::to_string(db.size()) + "~http://h/db~~";
+    const std::string wanted = "tallowcove.db~" + std::to_string(db.size()) + "~http://h/db";
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool fetched;
+    };
+    const Case cases[] = {
+        {"the database as served", db, false},
+        {"a portal page", "<html><body>" + std::string(4987, ' ') + "</body></html>", true},
+        {"the first 16 bytes of a database", db.substr(0, 16), true},
+        {"a database cut after its first page", db.substr(0, 1024), true},
+        {"an empty file", "", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DataFolder data;
+        data.file("tallowcove.db", c.bytes);
+        EXPECT_EQ(CollectOutdatedSources(listed, data.path()), c.fetched ? wanted : "");
+        // Looking does not touch the file.
+        EXPECT_EQ(platform::readWholeFile(data.path() + "tallowcove.db").toString(), c.bytes);
+    }
 }

@@ -13,6 +13,7 @@
 #include "tests/support/ServerFaults.h"
 #include "tests/support/TempDir.h"
 #include "tools/server/HttpServer.h"
+#include "tools/server/SampleCourse.h"
 
 using namespace std::chrono_literals;
 using client::TDownloadPackageThread;
@@ -165,7 +166,7 @@ TEST_F(DownloadPackageTest, AFailedFileStopsTheDownloadAndNeverTakesTheRealName)
     const Case cases[] = {
         {"closed early", faultWith([](Fault& f) { f.truncateBody = 2500; }), 2500},
         {"not found", faultWith([](Fault& f) { f.status = 404; f.body = "<html>gone</html>"; }), 0},
-        {"short but whole reply", faultWith([](Fault& f) { f.body = std::string(100, 'x'); }), 100},
+        {"short but whole reply", faultWith([](Fault& f) { f.body = std::string(100, 'x'); }), 0},
         {"more than the package", faultWith([](Fault& f) { f.body = std::string(9001, 'x'); }), 0},
     };
     for (const Case& c : cases) {
@@ -207,6 +208,21 @@ TEST_F(DownloadPackageTest, AServerThatIgnoresTheOffsetCannotDoubleTheData)
     EXPECT_EQ(exists("tmp_q.dat") ? file("tmp_q.dat").size() : 0, 0u);
     EXPECT_EQ(run(item), (Messages{"begin", "end", "workend"}));
     EXPECT_EQ(file("q.dat"), package);
+}
+
+TEST_F(DownloadPackageTest, AReplyThatSaysItStartsElsewhereIsRefused)
+{
+    // The length asked for, but from the start of the package, and saying so.
+    const std::string package = bytes(6000, 'r');
+    server.route("/range/r.dat", [package](const server::HttpRequest&) {
+        HttpResponse response = HttpResponse::text(package.substr(0, 5000), 206);
+        response.headers.emplace_back("Content-Range", "bytes 0-4999/6000");
+        return response;
+    });
+    put("tmp_r.dat", package.substr(0, 1000));
+    EXPECT_EQ(run("r.dat~6000~" + server.baseUrl() + "/range/r.dat"), (Messages{"begin", "error"}));
+    EXPECT_FALSE(exists("r.dat"));
+    EXPECT_EQ(file("tmp_r.dat"), package.substr(0, 1000));
 }
 
 TEST_F(DownloadPackageTest, EntriesThatCannotBeFetchedSafelyAreErrors)
@@ -271,4 +287,93 @@ TEST_F(DownloadPackageTest, MessagesForAGoneOwnerAreDroppedAndProgressStaysReada
     EXPECT_TRUE(messages.empty());
     EXPECT_FLOAT_EQ(control->progress(), 1.0f);
     EXPECT_EQ(file("g.dat"), package);
+}
+
+namespace {
+
+// The sample course server's resource packages, with its switches for misbehaving replies.
+class SamplePackageTest : public DownloadPackageTest {
+protected:
+    void SetUp() override
+    {
+        DownloadPackageTest::SetUp();
+        course().install(server);
+    }
+    void TearDown() override
+    {
+        DownloadPackageTest::TearDown();
+        course().setFileReply(server::pages::ResourceFile, server::FileReply::Normal);
+    }
+    static server::SampleCourse& course()
+    {
+        static server::SampleCourse sample;
+        return sample;
+    }
+    static std::string served(const std::string& name)
+    {
+        for (const server::SampleResource& resource : course().resources())
+            if (resource.name == name)
+                return resource.bytes;
+        return {};
+    }
+    std::string listed(const std::string& name) const
+    {
+        return name + "~" + std::to_string(served(name).size()) + "~" + server.baseUrl() + server::pages::ResourceFile;
+    }
+};
+
+}  // namespace
+
+TEST_F(SamplePackageTest, AReplyThatEndsShortLeavesThePartAsItWasAndTheNextStartCompletesIt)
+{
+    using Framing = Fault::Framing;
+    const std::string package = served("donghua.dat");
+    ASSERT_GT(package.size(), 3000u);
+    struct Case {
+        const char* name;
+        server::FileReply reply;
+        Framing framing;
+        std::size_t heldBefore;
+    };
+    const Case cases[] = {
+        {"portal page with its length", server::FileReply::Portal, Framing::Length, 1000},
+        {"portal page, chunked", server::FileReply::Portal, Framing::Chunked, 1000},
+        {"portal page ended by closing, nothing held", server::FileReply::Portal, Framing::Close, 0},
+        {"half the rest with its length", server::FileReply::Short, Framing::Length, 1000},
+        {"half the rest, chunked", server::FileReply::Short, Framing::Chunked, 1000},
+        {"half the rest ended by closing", server::FileReply::Short, Framing::Close, 1000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(data + "donghua.dat");
+        std::filesystem::remove(data + "tmp_donghua.dat");
+        if (c.heldBefore > 0)
+            put("tmp_donghua.dat", package.substr(0, c.heldBefore));
+        server.setFault(server::pages::ResourceFile, faultWith([&](Fault& f) { f.framing = c.framing; }));
+        course().setFileReply(server::pages::ResourceFile, c.reply);
+        EXPECT_EQ(run(listed("donghua.dat")), (Messages{"begin", "error"}));
+        EXPECT_FALSE(exists("donghua.dat"));
+        EXPECT_EQ(exists("tmp_donghua.dat") ? file("tmp_donghua.dat") : std::string(), package.substr(0, c.heldBefore));
+
+        course().setFileReply(server::pages::ResourceFile, server::FileReply::Normal);
+        server.clearRequests();
+        EXPECT_EQ(run(listed("donghua.dat")), (Messages{"begin", "end", "workend"}));
+        EXPECT_EQ(queries(), std::vector<std::string>{"fname=donghua.dat&fstart=" + std::to_string(c.heldBefore)});
+        EXPECT_TRUE(file("donghua.dat") == package);
+    }
+}
+
+TEST_F(SamplePackageTest, ADatabaseThatIsNoDatabaseNeverTakesItsName)
+{
+    // A server that answers every request with a page of exactly the listed size.
+    const std::string db = served("tallowcove.db");
+    const std::string page = "<html>" + std::string(db.size() - 13, ' ') + "</html>";
+    server.route("/portal", [page](const server::HttpRequest&) { return HttpResponse::text(page); });
+    const std::string entry = "tallowcove.db~" + std::to_string(db.size()) + "~" + server.baseUrl() + "/portal";
+    EXPECT_EQ(run(entry), (Messages{"begin", "end", "error"}));
+    EXPECT_FALSE(exists("tallowcove.db"));
+    EXPECT_FALSE(exists("tmp_tallowcove.db"));
+
+    EXPECT_EQ(run(listed("tallowcove.db")), (Messages{"begin", "end", "workend"}));
+    EXPECT_TRUE(file("tallowcove.db") == db);
 }
