@@ -3,7 +3,6 @@
 #include <functional>
 
 #include "platform/core/Base64.h"
-#include "platform/core/Zlib.h"
 #include "records/zipPackage.h"
 #include "tests/support/MessageRecorder.h"
 #include "tests/support/TempDir.h"
@@ -230,26 +229,7 @@ TEST(Package, MalformedPackagesFailWithoutLookingLoaded)
 // alone, before the directory or an index is built. Empty files, each a real 8-byte stream, still load.
 TEST(Package, AnEntryTakesAtLeastTheBytesOfAnEmptyZlibStream)
 {
-    constexpr std::int32_t kHostileCount = 5'000'000;
-    std::vector<std::uint8_t> directory;
-    directory.reserve(4 + 12 * std::size_t{kHostileCount});
-    const auto put32 = [&](std::int32_t v) {
-        for (int i = 0; i < 4; ++i)
-            directory.push_back(static_cast<std::uint8_t>(static_cast<std::uint32_t>(v) >> (8 * i)));
-    };
-    put32(kHostileCount);
-    for (std::int32_t i = 0; i < kHostileCount; ++i) {
-        put32(8);  // description length
-        put32(0);  // stored size
-        put32(0);  // name length
-    }
-    std::vector<std::uint8_t> hostile(kPackageReservedBlock, 0);
-    const std::vector<std::uint8_t> packed = platform::deflateBuffer(directory, 9);
-    directory = {};
-    hostile.insert(hostile.end(), packed.begin(), packed.end());
-    for (const std::int32_t v : {static_cast<std::int32_t>(packed.size()), 1})
-        for (int i = 0; i < 4; ++i)
-            hostile.push_back(static_cast<std::uint8_t>(static_cast<std::uint32_t>(v) >> (8 * i)));
+    const std::vector<std::uint8_t> hostile = fixtures::emptyEntriesPackage(5'000'000);
     ASSERT_LT(hostile.size(), 200'000u);
     tZipRecord package;
     EXPECT_THROW(package.loadFromBytes(hostile, "hostile"), PackageError);
