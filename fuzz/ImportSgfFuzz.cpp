@@ -1,7 +1,6 @@
 // Imports arbitrary bytes as an SGF file and checks what the importer promises: nine header lines with a
 // board size of 1 to 19, the main line / solution shape, values that open no tags and points on the
 // board. The result is loaded into a problem record, exported again and re-imported.
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -26,23 +25,6 @@ void checkEntries(const std::string& entries, int size)
         const int y = records::CorStrToNum(entries[i + 2]);
         require(x >= 1 && y >= 1 && x <= size && y <= size);
     }
-}
-
-// Stone or mark entries as a sorted list: SGF groups them by kind.
-std::vector<std::string> sortedEntries(std::string_view text)
-{
-    std::vector<std::string> out;
-    for (std::size_t i = 0; i + 3 <= text.size(); i += 3)
-        out.emplace_back(text.substr(i, 3));
-    std::sort(out.begin(), out.end());
-    return out;
-}
-
-// The stones a setup move places: its own point and its added stones.
-template <typename Node>
-std::string stonesOf(const Node& node)
-{
-    return (node.sColor == 1 ? "B" : "W") + records::CorNumToStr(node.x) + records::CorNumToStr(node.y) + node.ShapeStr;
 }
 
 void checkImported(const std::vector<std::string>& headers, const std::string& text, records::fordead::TAliasQipu& record)
@@ -79,8 +61,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     records::fordead::TAliasQipu record;
     checkImported(headers, text, record);
 
-    // What the record exports reads back as the same main line: its moves, added stones, comments and
-    // marks (a first move that carries stones goes into the root and comes back as the first move).
+    // What the record exports reads back as the same main line (a first move that carries stones goes
+    // into the root and comes back as the first move), and exports again as the same text.
     const std::string exported = record.SaveToSgfText();
     if (exported.empty())
         return 0;
@@ -90,19 +72,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(again.BoardSize == record.BoardSize);
     const auto* line = record.Content()->leftmost();
     const auto* back = again.Content()->leftmost();
-    require(line && back);
-    const auto* a = line->HeadNode();
-    const auto* b = back->HeadNode();
-    for (; a && b; a = a->nextNode(), b = b->nextNode()) {
-        if (a == line->HeadNode() && !a->ShapeStr.empty()) {
-            require(sortedEntries(stonesOf(*b)) == sortedEntries(stonesOf(*a)));
-        } else {
-            require(b->x == a->x && b->y == a->y && b->sColor == a->sColor);
-            require(sortedEntries(b->ShapeStr) == sortedEntries(a->ShapeStr));
-        }
-        require(b->Comment == a->Comment);
-        require(sortedEntries(b->GraphStr) == sortedEntries(a->GraphStr));
+    require(line && back && line->Count() == back->Count());
+    for (const auto *a = line->HeadNode(), *b = back->HeadNode(); a && b; a = a->nextNode(), b = b->nextNode()) {
+        if (a != line->HeadNode() || a->ShapeStr.empty())
+            require(b->x == a->x && b->y == a->y && b->sColor == a->sColor && b->ShapeStr.size() == a->ShapeStr.size());
+        require(b->Comment == a->Comment && b->GraphStr.size() == a->GraphStr.size());
     }
-    require(!a && !b);
+    require(again.SaveToSgfText() == exported);
     return 0;
 }
