@@ -1,7 +1,7 @@
 #pragma once
 // Writing a record's main line as an SGF file (UTF-8, CA[UTF-8]): the header as game-info properties,
-// the setup stones, comment and marks in the root node, a handicap as HA and AB, one node per move.
-// Values are escaped as SGF requires.
+// the setup stones, comment and marks in the root node, a handicap as HA and AB, one node per move
+// with its added stones, comment and marks. Values are escaped as SGF requires.
 
 #include <span>
 #include <string>

@@ -737,7 +737,10 @@ std::string DecodeSgfBytes(std::string_view bytes)
     const std::string charset = declaredCharset(bytes);
     if (isUtf8Name(charset))
         return platform::sanitizeUtf8(bytes);
-    if (!isCodePage936Name(charset)) {
+    // Bytes that are not ASCII prove an ASCII label wrong.
+    const bool ascii = equalsIgnoringCase(charset, "US-ASCII") || equalsIgnoringCase(charset, "ASCII") ||
+                       equalsIgnoringCase(charset, "ANSI_X3.4-1968");
+    if (!ascii && !isCodePage936Name(charset)) {
         if (std::optional<std::string> decoded = decodeDeclared(bytes, charset))
             return std::move(*decoded);
     }

@@ -186,6 +186,7 @@ TEST(SgfImport, TextIsDecodedByMarkCharsetOrContent)
         {"GB2312 holding GBK", "(;CA[gb2312]AB[aa]C[\x88\xD2])", "堃"},
         {"a charset iconv does not know", "(;CA[x-unknown-9]AB[aa]C[\xD6\xD0])", "中"},
         {"a charset that is no ASCII superset", "(;CA[UTF-16]AB[aa]C[\xD6\xD0])", "中"},
+        {"an ASCII label on bytes that are not ASCII", "(;CA[US-ASCII]AB[aa]C[\xD6\xD0])", "中"},
         {"a name that passes iconv options", "(;CA[ASCII//IGNORE]AB[aa]C[\xD6\xD0])", "中"},
     };
     for (const Case& c : cases) {
