@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <random>
 #include <string>
+#include <vector>
 
 #include <zlib.h>
 
@@ -100,6 +101,24 @@ void BM_LoadPackageVsBareInflate(benchmark::State& state)
 }
 // Argument: load threads (1, or 0 for as many as help); the bare inflate is always one thread.
 BENCHMARK(BM_LoadPackageVsBareInflate)->Arg(1)->Arg(0)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
+// A 117 KB package whose directory lists five million entries stored in no bytes: the load must be
+// refused quickly, without building a directory or an index for them.
+void BM_RefuseHostilePackage(benchmark::State& state)
+{
+    static const std::vector<std::uint8_t> bytes = fixtures::emptyEntriesPackage(5'000'000);
+    for (auto _ : state) {
+        records::tZipRecord package;
+        try {
+            package.loadFromBytes(bytes, "hostile");
+            state.SkipWithError("the hostile package loaded");
+            break;
+        } catch (const records::PackageError&) {
+        }
+    }
+    state.counters["file_KB"] = static_cast<double>(bytes.size()) / 1e3;
+}
+BENCHMARK(BM_RefuseHostilePackage)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -61,10 +61,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     records::fordead::TAliasQipu record;
     checkImported(headers, text, record);
 
-    // What the record exports reads back as a record of the same shape.
-    const std::string exported = records::QipuStrToSgf(record.SaveToString(), record.BoardSize);
+    // What the record exports reads back as the same main line (a first move that carries stones goes
+    // into the root and comes back as the first move), and exports again as the same text.
+    const std::string exported = record.SaveToSgfText();
+    if (exported.empty())
+        return 0;
     records::ImportSgfBytes(exported, headers, text);
     records::fordead::TAliasQipu again;
     checkImported(headers, text, again);
+    require(again.BoardSize == record.BoardSize);
+    const auto* line = record.Content()->leftmost();
+    const auto* back = again.Content()->leftmost();
+    require(line && back && line->Count() == back->Count());
+    for (const auto *a = line->HeadNode(), *b = back->HeadNode(); a && b; a = a->nextNode(), b = b->nextNode()) {
+        if (a != line->HeadNode() || a->ShapeStr.empty())
+            require(b->x == a->x && b->y == a->y && b->sColor == a->sColor && b->ShapeStr.size() == a->ShapeStr.size());
+        require(b->Comment == a->Comment && b->GraphStr.size() == a->GraphStr.size());
+    }
+    require(again.SaveToSgfText() == exported);
     return 0;
 }

@@ -5,7 +5,6 @@
 
 #include "records/Coordinates.h"
 #include "records/MoveText.h"
-#include "records/TStepNode.h"
 #include "records/TaliasRealBoard.h"
 #include "platform/core/TextCodec.h"
 
@@ -103,15 +102,6 @@ std::string escapeSgfValue(std::string_view value)
     return out;
 }
 
-std::string sgfPoint(int column, int row)
-{
-    if (row == rows::kPass)
-        return "tt";
-    if (column < 1 || row < 1 || column > kMaxBoardSize || row > kMaxBoardSize)
-        return {};
-    return sgfPointOfLetters(coordinateLetter(column), coordinateLetter(row));
-}
-
 std::string sgfStoneProperties(std::string_view stoneEntries, char firstColour)
 {
     std::vector<std::string> black;
@@ -184,9 +174,142 @@ std::string sgfHandicapProperties(char countDigit, int boardSize)
     return out;
 }
 
-std::string writeSgfText(std::span<const std::string_view> headerLines, std::string_view rootSetup,
-                         std::span<const std::string> nodes)
+namespace {
+
+// One item of a move text as the SGF writer needs it.
+struct MoveItem {
+    char colour = 0;     // 'B', 'W' or 'I' (the setup item)
+    char column = 0;     // the point's letters; 'W' 'W' for a pass, 'Z' and the digit for a handicap
+    char row = 0;
+    bool handicap = false;
+    std::string stones;  // added stones, 3-character entries
+    std::string comment;
+    std::string marks;
+};
+
+// Reads the item text of one move (as a line's cutter gives it, with its ";"): the point, the added
+// stones and the C and T tags; variation blocks and other tags are stepped over.
+MoveItem readItem(MoveTextScanner& scanner, std::string_view item)
 {
+    const std::string_view text = scanner.text();
+    MoveItem result;
+    result.colour = upper(item[0]);
+    if (item.size() < 4)
+        return result;
+    result.column = item[2];
+    result.row = item[3];
+    result.handicap = result.column == 'Z' || result.column == 'z';
+    std::size_t pos = static_cast<std::size_t>(item.data() - text.data()) + 4;
+    const std::size_t end = static_cast<std::size_t>(item.data() - text.data()) + item.size();
+    const std::string_view rest = trimText(text.substr(pos, end - pos));
+    // A handicap count of more than one digit is none this writer can place.
+    if (result.handicap && !rest.starts_with(']')) {
+        result.handicap = false;
+        result.column = 0;
+    }
+    const std::size_t bracket = rest.find(']');
+    if (bracket == std::string_view::npos)
+        return result;
+    if (rest[0] == 'B' || rest[0] == 'W')
+        result.stones = std::string(rest.substr(0, bracket));
+    pos = static_cast<std::size_t>(rest.data() - text.data()) + bracket + 1;
+    for (;;) {
+        const std::size_t open = text.substr(0, end).find('<', pos);
+        if (open == std::string_view::npos || open + 1 >= end)
+            break;
+        pos = open + 1;
+        const char letter = text[pos];
+        std::size_t close = std::string_view::npos;
+        if (letter == 'V') {
+            close = scanner.containerClose(pos + 1, 'V', end);
+        } else if (letter >= 'A' && letter <= 'Z') {
+            close = scanner.closingOf(letter, pos, end);
+            if (close != std::string_view::npos && letter == 'C') {
+                std::string_view value = text.substr(pos + 1, close - pos - 1);
+                // The writer puts one blank after the tag letter; it is not part of the comment.
+                if (value.starts_with(' '))
+                    value.remove_prefix(1);
+                result.comment = std::string(value);
+            } else if (close != std::string_view::npos && letter == 'T') {
+                result.marks = std::string(trimText(text.substr(pos + 1, close - pos - 1)));
+            }
+        }
+        if (close == std::string_view::npos)
+            break;
+        pos = close + 3;
+    }
+    return result;
+}
+
+void appendComment(std::string& out, std::string_view comment)
+{
+    if (comment.empty())
+        return;
+    out += "C[";
+    out += escapeSgfValue(comment);
+    out += ']';
+}
+
+}  // namespace
+
+std::string writeSgf(std::span<const std::string_view> headerLines, std::string_view setupItem,
+                     std::string_view moves, int boardSize)
+{
+    if (boardSize <= 0)
+        boardSize = 19;
+    MoveItem setup;
+    if (!setupItem.empty()) {
+        MoveTextScanner scanner(setupItem);
+        setup = readItem(scanner, trimText(setupItem));
+    }
+
+    MoveTextScanner scanner(moves);
+    std::vector<MoveItem> items;
+    for (std::size_t cursor = 0;;) {
+        const std::string_view token = trimText(scanner.nextStepToken(cursor));
+        if (token.empty())
+            break;
+        if (token[0] == 'B' || token[0] == 'W')
+            items.push_back(readItem(scanner, token));
+    }
+
+    // The root: the setup item's stones, comment and marks, and a first move that carries stones (the
+    // setup position of problems and imports) with its own.
+    std::string stones = setup.stones;
+    std::string comment = setup.comment;
+    std::string marks = setup.marks;
+    std::size_t first = 0;
+    if (!items.empty() && !items[0].stones.empty() && !items[0].handicap &&
+        !sgfPointOfLetters(items[0].column, items[0].row).empty() && upper(items[0].column) != 'W') {
+        const MoveItem& head = items[0];
+        stones = std::string{head.colour, head.column, head.row} + head.stones + stones;
+        if (!head.comment.empty())
+            comment = comment.empty() ? head.comment : head.comment + " " + comment;
+        marks = head.marks + marks;
+        first = 1;
+    }
+    std::string root = sgfStoneProperties(stones, stones.empty() ? 'B' : stones[0]);
+    appendComment(root, comment);
+    root += sgfMarkProperties(marks);
+
+    std::vector<std::string> nodes;
+    for (std::size_t i = first; i < items.size(); ++i) {
+        const MoveItem& item = items[i];
+        if (item.handicap) {
+            nodes.push_back(sgfHandicapProperties(item.row, boardSize));
+            continue;
+        }
+        const std::string point = sgfPointOfLetters(item.column, item.row);
+        if (point.empty())
+            continue;
+        std::string node(1, item.colour);
+        node += "[" + point + "]";
+        node += sgfStoneProperties(item.stones, 'B');
+        appendComment(node, item.comment);
+        node += sgfMarkProperties(item.marks);
+        nodes.push_back(std::move(node));
+    }
+
     const auto header = [&](std::size_t line) {
         return line <= headerLines.size() ? headerLines[line - 1] : std::string_view();
     };
@@ -202,11 +325,11 @@ std::string writeSgfText(std::span<const std::string_view> headerLines, std::str
     appendPlayer(lines, "PB", "BR", header(4));
     lines.push_back("KM[]");
     lines.push_back(property("RE", header(8)));
-    if (!rootSetup.empty())
-        lines.push_back(std::string(rootSetup));
+    if (!root.empty())
+        lines.push_back(std::move(root));
     lines.back() += ';';
-    for (const std::string& node : nodes)
-        lines.push_back(node + ";");
+    for (std::string& node : nodes)
+        lines.push_back(std::move(node) + ";");
     lines.push_back(")");
 
     std::string out;
@@ -219,8 +342,6 @@ std::string writeSgfText(std::span<const std::string_view> headerLines, std::str
 
 std::string QipuStrToSgf(std::string_view lineText, int boardSize)
 {
-    if (boardSize <= 0)
-        boardSize = 19;
     const std::vector<std::string_view> lines = platform::splitLines(lineText);
     constexpr std::size_t kHeaderLines = 11;
     const std::span<const std::string_view> headers(lines.data(), std::min(lines.size(), std::size_t{8}));
@@ -229,23 +350,7 @@ std::string QipuStrToSgf(std::string_view lineText, int boardSize)
         moves += lines[i];
         moves += "\r\n";
     }
-    const std::string run = RemoveLineBreaks(moves);
-
-    std::vector<std::string> nodes;
-    std::size_t start = 0;
-    for (std::size_t end = run.find(';'); end != std::string::npos; start = end + 1, end = run.find(';', start)) {
-        const std::string_view token = std::string_view(run).substr(start, end + 1 - start);
-        if (token.size() != 6)
-            continue;
-        if (token[2] == 'Z' || token[2] == 'z') {
-            nodes.push_back(sgfHandicapProperties(token[3], boardSize));
-            continue;
-        }
-        const std::string point = sgfPointOfLetters(token[2], token[3]);
-        if (!point.empty())
-            nodes.push_back(std::string(1, token[0]) + "[" + point + "]");
-    }
-    return writeSgfText(headers, {}, nodes);
+    return writeSgf(headers, {}, RemoveLineBreaks(moves), boardSize);
 }
 
 }  // namespace records

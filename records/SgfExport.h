@@ -1,7 +1,7 @@
 #pragma once
 // Writing a record's main line as an SGF file (UTF-8, CA[UTF-8]): the header as game-info properties,
-// the setup stones, comment and marks in the root node, a handicap as HA and AB, one node per move.
-// Values are escaped as SGF requires.
+// the setup stones, comment and marks in the root node, a handicap as HA and AB, one node per move
+// with its added stones, comment and marks. Values are escaped as SGF requires.
 
 #include <span>
 #include <string>
@@ -21,15 +21,22 @@ char GetSgfCorDef(char letter, char def);
 std::string RemoveLineBreaks(std::string_view text);
 
 // The SGF text of a line text as the records' SaveToString writes it: eleven header lines (board size,
-// time, white, black, location, name, comment author, result, versions, copyright), then the moves
-// without tags. Only moves of exactly one point and handicaps are written; boardSize places the
-// handicap stones (19 when it is not positive).
+// time, white, black, location, name, comment author, result, versions, copyright), then the moves,
+// written by writeSgf. boardSize places the handicap stones (19 when it is not positive).
 std::string QipuStrToSgf(std::string_view lineText, int boardSize);
+
+// The one SGF writer, behind QipuStrToSgf and the records' SaveToSgfFile. The root node holds the
+// header (eight lines in line-text order: size, time, white, black, location, name, comment author,
+// result) and the setup item's stones, comment and marks ("I[00" stones "]" and its tags). Then one
+// node per move of the move text's line: a board move or pass ("tt") with its added stones, comment
+// and marks, a handicap as HA and AB; variation blocks and other tags are left out, and so are moves
+// on no SGF point. A first move that carries added stones is the setup position of a problem: it
+// goes into the root with its stones. Lines end with CR LF.
+std::string writeSgf(std::span<const std::string_view> headerLines, std::string_view setupItem,
+                     std::string_view moves, int boardSize);
 
 // A value with "\" and "]" escaped.
 std::string escapeSgfValue(std::string_view value);
-// The SGF point of a move: two letters, "tt" for a pass; empty when the point has no SGF letters.
-std::string sgfPoint(int column, int row);
 // AB and AW of stone entries ("B" or "W", column letter, row letter); the colour of firstColour
 // ('B' or 'W') is written first. Entries without SGF letters are left out.
 std::string sgfStoneProperties(std::string_view stoneEntries, char firstColour);
@@ -38,10 +45,5 @@ std::string sgfStoneProperties(std::string_view stoneEntries, char firstColour);
 std::string sgfMarkProperties(std::string_view markEntries);
 // HA, and for 2 to 9 stones AB with the handicap points of the board's size.
 std::string sgfHandicapProperties(char countDigit, int boardSize);
-
-// The SGF file text: the root node from the header lines (as QipuStrToSgf reads them) and rootSetup,
-// then one node per entry of nodes (its properties), each line ended by CR LF.
-std::string writeSgfText(std::span<const std::string_view> headerLines, std::string_view rootSetup,
-                         std::span<const std::string> nodes);
 
 }  // namespace records

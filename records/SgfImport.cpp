@@ -162,8 +162,8 @@ std::string guardAngles(std::string_view text)
 
 // Appends a comment, name or header value as it goes into the move text or the header list: escapes
 // resolved ("\]" and "\[" become "】" and "【"), blanks removed, letters upper-cased, "<" and ">" made
-// full-width; with bracketsAsBlanks an unescaped "[" becomes a blank. One pass over the value.
-void appendTextValue(std::string& out, std::string_view raw, bool bracketsAsBlanks = false)
+// full-width. One pass over the value.
+void appendTextValue(std::string& out, std::string_view raw)
 {
     // Each character gives at most three bytes; written through a pointer, then cut to what was written.
     const std::size_t start = out.size();
@@ -185,9 +185,6 @@ void appendTextValue(std::string& out, std::string_view raw, bool bracketsAsBlan
                 put("【");
                 continue;
             }
-        } else if (c == '[' && bracketsAsBlanks) {
-            *to++ = ' ';
-            continue;
         }
         if (isBlank(c))
             continue;
@@ -383,11 +380,21 @@ void setupMove(const std::string& stones, NodeItem& item)
     item.move = stones.substr(0, 1) + "[" + stones.substr(1) + "]";
 }
 
-void convertMoveNode(Properties node, int boardSize, NodeItem& item)
+// A move with its added stones (AB, AW) and tags. A node whose move is no point of the board keeps
+// its stones as a setup node would.
+void convertMoveNode(Properties node, int boardSize, NodeItem& item, std::string& stones)
 {
+    stones.clear();
     bool moveSeen = false;
     for (const Property& property : node) {
-        if (property.name == "B" || property.name == "W") {
+        if (property.name == "AB" || property.name == "AW") {
+            for (std::string_view raw : property.values) {
+                forEachPoint(raw, boardSize, [&](int x, int y) {
+                    stones += property.name[1];
+                    appendLetters(stones, x, y);
+                });
+            }
+        } else if (property.name == "B" || property.name == "W") {
             if (moveSeen)
                 continue;
             moveSeen = true;
@@ -402,17 +409,25 @@ void convertMoveNode(Properties node, int boardSize, NodeItem& item)
         } else if (addMarks(item.marks, property, boardSize)) {
         } else if (property.name == "C") {
             item.comment.clear();
-            appendTextValue(item.comment, property.values.front(), true);
+            appendTextValue(item.comment, property.values.front());
         }
     }
+    // The move text keeps no stones on a pass, so a pass carries none.
+    if (item.move.empty())
+        setupMove(stones, item);
+    else if (item.move.ends_with(']') && !item.move.ends_with("[WW]"))
+        item.move.insert(item.move.size() - 1, stones);
 }
 
+// A node with a move anywhere in it is a move node; one without is read as a move node when it starts
+// with a move annotation or a comment, otherwise as a setup node.
 bool isMoveNode(Properties node)
 {
     static constexpr std::array<std::string_view, 13> kMoveNodeStarts = {
         "KEY", "TE", "BM", "DO", "DM", "IT", "GB", "GW", "UC", "HO", "W", "B", "C"};
-    return !node.empty() &&
-           std::find(kMoveNodeStarts.begin(), kMoveNodeStarts.end(), node.front().name) != kMoveNodeStarts.end();
+    return hasMove(node) ||
+           (!node.empty() &&
+            std::find(kMoveNodeStarts.begin(), kMoveNodeStarts.end(), node.front().name) != kMoveNodeStarts.end());
 }
 
 // Writes the items of a piece. An item without a move adds its comment and marks to the move before
@@ -454,8 +469,9 @@ private:
     bool havePrevious_ = false;
 };
 
-// Appends the move text of one piece's nodes to out. The nodes without a move right after the first
-// node are merged into it.
+// Appends the move text of one piece's nodes to out. A first node without a move is a setup node, and
+// the nodes without a move right after it are merged into it; a first node with a move (a variation
+// that opens with a move or a pass) is a move like any later one.
 void convertPiece(std::span<const std::string_view> nodes, int boardSize, std::string& out)
 {
     if (nodes.empty())
@@ -464,20 +480,24 @@ void convertPiece(std::span<const std::string_view> nodes, int boardSize, std::s
     ItemWriter writer(out);
     NodeItem item;
     std::string stones;
-    Properties properties;
+    Properties properties = reader.read(nodes[0]);
     std::size_t i = 0;
-    for (; i < nodes.size(); ++i) {
-        properties = reader.read(nodes[i]);
-        if (i > 0 && hasMove(properties))
-            break;
-        addSetupProperties(properties, boardSize, stones, item);
+    if (!hasMove(properties)) {
+        for (; i < nodes.size(); ++i) {
+            if (i > 0) {
+                properties = reader.read(nodes[i]);
+                if (hasMove(properties))
+                    break;
+            }
+            addSetupProperties(properties, boardSize, stones, item);
+        }
+        setupMove(stones, item);
+        writer.take(item);
     }
-    setupMove(stones, item);
-    writer.take(item);
     while (i < nodes.size()) {
         item.clear();
         if (isMoveNode(properties)) {
-            convertMoveNode(properties, boardSize, item);
+            convertMoveNode(properties, boardSize, item, stones);
         } else {
             stones.clear();
             addSetupProperties(properties, boardSize, stones, item);
@@ -539,6 +559,20 @@ struct GameTreePieces {
     std::vector<std::string_view> variation;
 };
 
+// The first "(" that blanks and then ";" follow: text before a game tree (a note, a mail header) may
+// hold "(" of its own. The first "(" when there is no such one.
+std::size_t gameTreeStart(std::string_view text)
+{
+    for (std::size_t open = text.find('('); open != std::string_view::npos; open = text.find('(', open + 1)) {
+        std::size_t next = open + 1;
+        while (next < text.size() && isBlank(text[next]))
+            ++next;
+        if (next < text.size() && text[next] == ';')
+            return open;
+    }
+    return text.find('(');
+}
+
 GameTreePieces cutPieces(std::string_view text)
 {
     GameTreePieces pieces;
@@ -552,7 +586,7 @@ GameTreePieces cutPieces(std::string_view text)
             target->push_back(text.substr(nodeStart, at - nodeStart));
         target = nullptr;
     };
-    std::size_t i = text.find('(');
+    std::size_t i = gameTreeStart(text);
     for (; i < text.size(); ++i) {
         const char c = text[i];
         if (c == '[') {
@@ -586,7 +620,8 @@ GameTreePieces cutPieces(std::string_view text)
     return pieces;
 }
 
-bool caSaysUtf8(std::string_view bytes)
+// The value of the first CA property in the bytes, blanks removed; empty when there is none.
+std::string declaredCharset(std::string_view bytes)
 {
     for (std::size_t at = bytes.find("CA"); at != std::string_view::npos; at = bytes.find("CA", at + 2)) {
         // A property name starts after a non-letter ASCII byte (a byte of a double-byte character is not).
@@ -603,11 +638,59 @@ bool caSaysUtf8(std::string_view bytes)
         const std::size_t close = bytes.find(']', open);
         if (close == std::string_view::npos || close - open > 32)
             continue;
-        const std::string value = withoutBlanks(bytes.substr(open + 1, close - open - 1));
-        if (equalsIgnoringCase(value, "UTF-8") || equalsIgnoringCase(value, "UTF8"))
-            return true;
+        return withoutBlanks(bytes.substr(open + 1, close - open - 1));
     }
-    return false;
+    return {};
+}
+
+bool isUtf8Name(std::string_view charset)
+{
+    return equalsIgnoringCase(charset, "UTF-8") || equalsIgnoringCase(charset, "UTF8");
+}
+
+// Names of code page 936 and its subsets, and of HZ, whose player names are decoded on their own: read
+// as code page 936 whatever the name says, since files that say GB2312 often hold GBK characters.
+bool isCodePage936Name(std::string_view charset)
+{
+    static constexpr std::array<std::string_view, 12> kNames = {"GB2312", "GB_2312-80", "GBK", "CP936", "MS936",
+                                                               "WINDOWS-936", "X-GBK", "EUC-CN", "EUCCN",
+                                                               "CSGB2312", "HZ-GB-2312", "HZ"};
+    return std::any_of(kNames.begin(), kNames.end(), [&](std::string_view name) { return equalsIgnoringCase(charset, name); });
+}
+
+// The Windows code page that files naming a charset are written in: a superset of it that reads "\"
+// as itself (iconv's Shift_JIS reads the byte as a yen sign, which would undo SGF's escapes).
+std::string windowsCharsetOf(const std::string& charset)
+{
+    static constexpr std::array<std::string_view, 6> kJapanese = {"SHIFT_JIS", "SHIFT-JIS", "SJIS", "X-SJIS",
+                                                                  "MS_KANJI", "CSSHIFTJIS"};
+    static constexpr std::array<std::string_view, 4> kKorean = {"EUC-KR", "EUCKR", "KS_C_5601-1987", "CSEUCKR"};
+    const auto named = [&](const auto& names) {
+        return std::any_of(names.begin(), names.end(), [&](std::string_view name) { return equalsIgnoringCase(charset, name); });
+    };
+    if (named(kJapanese))
+        return "CP932";
+    if (named(kKorean))
+        return "CP949";
+    return charset;
+}
+
+// The bytes decoded with the charset CA names, when iconv knows it and it reads SGF's own ASCII
+// characters as themselves (so "[", "]", "\" and ";" are still where the file has them).
+std::optional<std::string> decodeDeclared(std::string_view bytes, const std::string& declared)
+{
+    const std::string charset = windowsCharsetOf(declared);
+    const bool plainName = !charset.empty() && charset.size() <= 40 && std::all_of(charset.begin(), charset.end(), [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
+               c == '.' || c == ':' || c == '+';
+    });
+    if (!plainName)
+        return std::nullopt;
+    static constexpr std::string_view kProbe = "(;GM[1]C[a\\]b]AB[cd])";
+    const std::optional<std::string> probe = platform::charsetToUtf8(kProbe, charset);
+    if (!probe || *probe != kProbe)
+        return std::nullopt;
+    return platform::charsetToUtf8(bytes, charset);
 }
 
 }  // namespace
@@ -651,8 +734,16 @@ std::string DecodeSgfBytes(std::string_view bytes)
         return platform::decodeTextFile(bytes);
     if (platform::isValidUtf8(bytes))
         return std::string(bytes);
-    if (caSaysUtf8(bytes))
+    const std::string charset = declaredCharset(bytes);
+    if (isUtf8Name(charset))
         return platform::sanitizeUtf8(bytes);
+    // Bytes that are not ASCII prove an ASCII label wrong.
+    const bool ascii = equalsIgnoringCase(charset, "US-ASCII") || equalsIgnoringCase(charset, "ASCII") ||
+                       equalsIgnoringCase(charset, "ANSI_X3.4-1968");
+    if (!ascii && !isCodePage936Name(charset)) {
+        if (std::optional<std::string> decoded = decodeDeclared(bytes, charset))
+            return std::move(*decoded);
+    }
     return platform::cp936ToUtf8(bytes);
 }
 
@@ -672,7 +763,8 @@ std::string ConvertSgfMoveNode(std::string_view node)
 {
     NodeReader reader;
     NodeItem item;
-    convertMoveNode(reader.read(node), kSgfLetters, item);
+    std::string stones;
+    convertMoveNode(reader.read(node), kSgfLetters, item, stones);
     std::string out;
     appendItem(out, item);
     return out;

@@ -3,9 +3,11 @@
 // has the shape main line, "<M ", main line again, one variation, "/M>": the main line is the game
 // tree's root sequence (setup stones become one move in the colour of the first stone that carries the
 // others as added stones), the variation is the node sequence of the tree's last top-level variation.
+// A node with a move is a move wherever it stands, its AB and AW being the move's added stones.
 //
 // Reading follows SGF: values end at their unescaped "]", so "(", ")", ";" and quotes inside a comment
-// are text. Only the first game tree of a file is read, in one pass over the text. Comments, names and
+// are text. Only the first game tree of a file is read (from the first "(" followed by ";"), in one
+// pass over the text. Comments, names and
 // header values lose every blank and are upper-cased (ASCII letters); "\]" and "\[" become "】" and
 // "【", "<" and ">" become "＜" and "＞" so a value can never open a tag of the move text. Points are
 // those of the board (SZ 1..19, otherwise 19); "tt" and empty moves are passes; anything else that is
@@ -28,8 +30,9 @@ void ImportSgfText(platform::Stream* stream, std::vector<std::string>& headers, 
 // The same for the bytes of an SGF file.
 void ImportSgfBytes(std::string_view bytes, std::vector<std::string>& headers, std::string& result);
 
-// The text of SGF file bytes as UTF-8: UTF-8 or UTF-16 after a byte-order mark; otherwise UTF-8 when a
-// CA property says UTF-8 (letter case ignored) or the bytes are valid UTF-8 with non-ASCII characters;
+// The text of SGF file bytes as UTF-8: UTF-8 or UTF-16 after a byte-order mark; otherwise as they stand
+// when they are valid UTF-8; otherwise in the charset the first CA property names (letter case
+// ignored) when that is UTF-8 or a charset iconv knows other than code page 936 and its subsets;
 // otherwise code page 936. Bytes that do not decode become U+FFFD and the rest of the text is kept.
 std::string DecodeSgfBytes(std::string_view bytes);
 

@@ -179,6 +179,8 @@ public:
     // Writes the main line as an SGF file (UTF-8) with its setup stones, comments and marks; nothing
     // when SaveToString is empty.
     void SaveToSgfFile(const std::string& FileName);
+    // The text SaveToSgfFile writes; empty when there is nothing to write.
+    std::string SaveToSgfText();
 
 private:
     Node* target() const { return (isOnInit || !CurrentStep) ? initStep_.get() : CurrentStep; }
@@ -212,6 +214,8 @@ private:
     // The main line for SaveToString: the current root line when it is a main line, else the nearest
     // main line to its left.
     const Line* savedMainLine() const;
+    // The saved main line's move text with its tags and variations; empty without one.
+    std::string mainLineText();
 
     std::unique_ptr<Set> content_;
     std::unique_ptr<Node> initStep_;

@@ -342,7 +342,7 @@ const typename BasicAliasQipu<V>::Line* BasicAliasQipu<V>::savedMainLine() const
 }
 
 template <Variant V>
-std::string BasicAliasQipu<V>::SaveToString_EX()
+std::string BasicAliasQipu<V>::mainLineText()
 {
     const Line* line = savedMainLine();
     if (!line)
@@ -351,7 +351,13 @@ std::string BasicAliasQipu<V>::SaveToString_EX()
     const std::size_t drawingBytes = DrawingDataStream.size();
     std::string text = line->SGFStr();
     DrawingDataStream.resize(drawingBytes);
-    return RemoveAllTags(text);
+    return text;
+}
+
+template <Variant V>
+std::string BasicAliasQipu<V>::SaveToString_EX()
+{
+    return RemoveAllTags(mainLineText());
 }
 
 template <Variant V>
@@ -374,58 +380,32 @@ std::string BasicAliasQipu<V>::SaveToString()
 }
 
 template <Variant V>
-void BasicAliasQipu<V>::SaveToSgfFile(const std::string& FileName)
+std::string BasicAliasQipu<V>::SaveToSgfText()
 {
-    if (SaveToString().empty())
-        return;
-    const Line* line = savedMainLine();
+    const std::string moves = mainLineText();
+    if (moves.empty())
+        return {};
     // A record without a size is a 19-line one; "SZ[0]" would be no board at all.
     const int size = BoardSize > 0 ? BoardSize : 19;
     const std::string sizeText = std::to_string(size);
     const std::array<std::string_view, 8> headers = {sizeText, MatchTime, WPlayer, BPlayer,
                                                      MatchLocation, MatchName, CommentBy, MatchResult};
-
-    // The root: the setup node's stones, comment and marks, and a first move that carries stones (the
-    // setup position of problems and imports) with its own.
     const Node& init = *initStep_;
-    std::string stones = init.ShapeStr;
-    std::string comment = init.Comment;
-    std::string marks = init.GraphStr;
-    const Node* node = line->HeadNode();
-    if (node && !node->ShapeStr.empty() && node->y <= rows::kLastBoard) {
-        std::string entry(1, node->sColor == 1 ? 'B' : 'W');
-        entry += coordinateLetter(node->x);
-        entry += coordinateLetter(node->y);
-        stones = entry + node->ShapeStr + stones;
-        if (!node->Comment.empty())
-            comment = comment.empty() ? node->Comment : node->Comment + " " + comment;
-        marks = node->GraphStr + marks;
-        node = node->nextNode();
-    }
-    std::string root = sgfStoneProperties(stones, stones.empty() ? 'B' : stones[0]);
-    if (!comment.empty())
-        root += "C[" + escapeSgfValue(comment) + "]";
-    root += sgfMarkProperties(marks);
+    std::string setup = "I[00" + init.ShapeStr + "]";
+    if (!init.Comment.empty())
+        setup += "<C " + init.Comment + "/C>";
+    if (!init.GraphStr.empty())
+        setup += "<T " + init.GraphStr + "/T>";
+    setup += ';';
+    return writeSgf(headers, setup, moves, size);
+}
 
-    std::vector<std::string> nodes;
-    for (; node; node = node->nextNode()) {
-        if (node->y == rows::kHandicap) {
-            if (node->x <= 9)
-                nodes.push_back(sgfHandicapProperties(static_cast<char>('0' + node->x), size));
-            continue;
-        }
-        const std::string point = sgfPoint(node->x, node->y);
-        if (point.empty())
-            continue;
-        std::string properties(1, node->sColor == 1 ? 'B' : 'W');
-        properties += "[" + point + "]";
-        properties += sgfStoneProperties(node->ShapeStr, 'B');
-        if (!node->Comment.empty())
-            properties += "C[" + escapeSgfValue(node->Comment) + "]";
-        properties += sgfMarkProperties(node->GraphStr);
-        nodes.push_back(std::move(properties));
-    }
-    const std::string text = writeSgfText(headers, root, nodes);
+template <Variant V>
+void BasicAliasQipu<V>::SaveToSgfFile(const std::string& FileName)
+{
+    const std::string text = SaveToSgfText();
+    if (text.empty())
+        return;
     platform::writeWholeFile(FileName, {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
 }
 
@@ -438,6 +418,7 @@ void BasicAliasQipu<V>::SaveToSgfFile(const std::string& FileName)
     template std::string BasicAliasQipu<V>::SaveToString();                                                     \
     template std::string BasicAliasQipu<V>::SaveToString_EX();                                                  \
     template void BasicAliasQipu<V>::SaveToSgfFile(const std::string&);                                         \
+    template std::string BasicAliasQipu<V>::SaveToSgfText();                                                    \
     template void BasicAliasQipu<V>::loadRecordBytes(std::span<const std::uint8_t>, bool, const std::string&);  \
     template void BasicAliasQipu<V>::readRecordText(std::string_view, const std::string&);                      \
     template bool BasicAliasQipu<V>::readSetupText(std::string_view);                                           \
@@ -445,7 +426,8 @@ void BasicAliasQipu<V>::SaveToSgfFile(const std::string& FileName)
     template void BasicAliasQipu<V>::finishLoad(BasicStepNode<V>*);                                                    \
     template void BasicAliasQipu<V>::hookAll();                                                                 \
     template std::string BasicAliasQipu<V>::recordText();                                                       \
-    template const BasicSteps<V>* BasicAliasQipu<V>::savedMainLine() const;
+    template const BasicSteps<V>* BasicAliasQipu<V>::savedMainLine() const;                                  \
+    template std::string BasicAliasQipu<V>::mainLineText();
 
 RECORD_FILE_MEMBERS(Variant::Problem)
 RECORD_FILE_MEMBERS(Variant::Play)

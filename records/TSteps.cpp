@@ -360,8 +360,10 @@ typename BasicSteps<V>::Node* BasicSteps<V>::parseLine(MoveTextScanner& scanner,
         if (move.empty() || (move[0] != 'B' && move[0] != 'W'))
             break;
         const MovePoint point = readMovePoint(move);
+        // A move on no point is left out with its tags; the moves and variations after it are kept,
+        // so the line reads back the same once saved.
         if (!point.valid)
-            break;
+            continue;
         Node* node = AddStep(point.x, point.y, move[0] == 'B' ? 1 : 2);
         if (!node)
             break;

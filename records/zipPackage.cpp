@@ -1,6 +1,7 @@
 #include "records/zipPackage.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <charconv>
 #include <exception>
@@ -186,14 +187,21 @@ Directory readDirectory(std::span<const std::uint8_t> bytes)
     if (directoryLength <= 0 || static_cast<std::size_t>(directoryLength) > size - 8)
         throw PackageError("Package directory length out of range");
     result.entriesEnd = size - 8 - static_cast<std::size_t>(directoryLength);
-    const platform::ByteBuffer directory = platform::inflateBuffer(
-        bytes.subspan(result.entriesEnd, static_cast<std::size_t>(directoryLength)), kMaxPackageDirectory);
+    const std::span<const std::uint8_t> packedDirectory =
+        bytes.subspan(result.entriesEnd, static_cast<std::size_t>(directoryLength));
 
-    if (directory.size() < 4)
+    // The count is weighed against the entries' bytes before the directory is inflated, so a small
+    // file that claims millions of entries costs neither the directory's memory nor the index's.
+    std::array<std::uint8_t, 4> countBytes{};
+    if (platform::inflatePrefix(packedDirectory, countBytes) < countBytes.size())
         throw PackageError("Package directory too short");
-    const std::int32_t count = readInt32At(directory, 0);
+    const std::int32_t count = readInt32At(countBytes, 0);
+    if (count < 0 || static_cast<std::size_t>(count) > result.entriesEnd / kMinPackageEntry)
+        throw PackageError("Package entry count out of range");
+
+    const platform::ByteBuffer directory = platform::inflateBuffer(packedDirectory, kMaxPackageDirectory);
     // Every entry needs at least its length and an 8-byte description.
-    if (count < 0 || static_cast<std::size_t>(count) > (directory.size() - 4) / 12)
+    if (directory.size() < 4 || static_cast<std::size_t>(count) > (directory.size() - 4) / 12)
         throw PackageError("Package entry count out of range");
 
     result.entries.reserve(static_cast<std::size_t>(count));
@@ -211,7 +219,8 @@ Directory readDirectory(std::span<const std::uint8_t> bytes)
         file.BufferLength = length;
         file.ReadInfo();
         position += static_cast<std::size_t>(length);
-        if (file.FileSize < 0 || static_cast<std::size_t>(file.FileSize) > result.entriesEnd - fileOffset)
+        if (file.FileSize < static_cast<std::int32_t>(kMinPackageEntry) ||
+            static_cast<std::size_t>(file.FileSize) > result.entriesEnd - fileOffset)
             throw PackageError("Package entry size out of range");
         result.entries.push_back({file.FileName, fileOffset, static_cast<std::size_t>(file.FileSize), 0});
         fileOffset += static_cast<std::size_t>(file.FileSize);
@@ -219,15 +228,14 @@ Directory readDirectory(std::span<const std::uint8_t> bytes)
     return result;
 }
 
-// Inflates entries [begin, end) one after another onto out. An entry stored in 0 bytes is empty.
+// Inflates entries [begin, end) one after another onto out.
 void inflateEntries(std::span<const std::uint8_t> bytes, std::vector<StoredEntry>& entries, std::size_t begin,
                     std::size_t end, platform::ByteBuffer& out, platform::InflateBudget& budget,
                     const std::atomic<bool>& stop)
 {
     for (std::size_t i = begin; i < end && !stop.load(std::memory_order_relaxed); ++i) {
         StoredEntry& entry = entries[i];
-        if (entry.fileSize > 0)
-            entry.inflated = platform::inflateAppend(bytes.subspan(entry.fileOffset, entry.fileSize), out, budget);
+        entry.inflated = platform::inflateAppend(bytes.subspan(entry.fileOffset, entry.fileSize), out, budget);
     }
 }
 

@@ -20,6 +20,9 @@ namespace records {
 constexpr std::size_t kMaxPackageInflated = std::size_t{1} << 30;
 constexpr std::size_t kMaxPackageDirectory = std::size_t{64} << 20;
 constexpr std::size_t kPackageReservedBlock = 512;
+// Every entry is a complete zlib stream, and the shortest one (that of an empty file) takes 8 bytes;
+// an entry stored in fewer is damaged.
+constexpr std::size_t kMinPackageEntry = 8;
 
 class PackageError : public std::runtime_error {
 public:

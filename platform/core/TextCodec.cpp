@@ -98,6 +98,23 @@ std::string cp936ToUtf8(std::string_view bytes)
     return out;
 }
 
+std::optional<std::string> charsetToUtf8(std::string_view bytes, const std::string& charset)
+{
+    // A "/" would pass options ("//IGNORE") on to iconv rather than name a charset.
+    if (charset.empty() || charset.find('/') != std::string::npos)
+        return std::nullopt;
+    std::optional<Iconv> codec;
+    try {
+        codec.emplace("UTF-8", charset.c_str());
+    } catch (const std::runtime_error&) {
+        return std::nullopt;
+    }
+    std::string out;
+    out.reserve(bytes.size() * 3 / 2);
+    codec->convert(bytes, out, kReplacement, false);
+    return out;
+}
+
 std::string utf8ToCp936(std::string_view text)
 {
     std::string out;

@@ -4,6 +4,7 @@
 // text: a bad byte becomes U+FFFD (to UTF-8) or "?" (to code page 936) and conversion carries on.
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,6 +13,9 @@ namespace platform {
 
 std::string cp936ToUtf8(std::string_view bytes);
 std::string utf8ToCp936(std::string_view text);
+// Bytes in the named charset (a name iconv knows, such as "EUC-KR" or "ISO-8859-1") as UTF-8, a bad
+// byte becoming U+FFFD; nothing when iconv does not know the name.
+std::optional<std::string> charsetToUtf8(std::string_view bytes, const std::string& charset);
 
 // True when text is well-formed UTF-8 (no overlongs, surrogates or code points above U+10FFFF).
 bool isValidUtf8(std::string_view text);

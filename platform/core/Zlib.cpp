@@ -132,6 +132,37 @@ std::size_t inflateAppend(std::span<const std::uint8_t> input, ByteBuffer& out, 
     return inflateAppend(input, out, budget);
 }
 
+std::size_t inflatePrefix(std::span<const std::uint8_t> input, std::span<std::uint8_t> out)
+{
+    Inflater inflater;
+    z_stream* zs = inflater.get();
+    std::size_t offered = 0;
+    zs->next_out = out.data();
+    zs->avail_out = static_cast<uInt>(std::min<std::size_t>(out.size(), std::numeric_limits<uInt>::max()));
+    const std::size_t room = zs->avail_out;
+    while (zs->avail_out > 0) {
+        if (zs->avail_in == 0 && offered < input.size()) {
+            const std::size_t chunk = std::min<std::size_t>(input.size() - offered, kInflateRead);
+            zs->next_in = const_cast<Bytef*>(input.data() + offered);
+            zs->avail_in = static_cast<uInt>(chunk);
+            offered += chunk;
+        }
+        const int rc = inflate(zs, Z_NO_FLUSH);
+        if (rc == Z_STREAM_END)
+            break;
+        if (rc == Z_BUF_ERROR || (rc == Z_OK && zs->avail_in == 0 && offered >= input.size())) {
+            if (zs->avail_out == 0)
+                break;
+            if (zs->avail_in == 0 && offered >= input.size())
+                throw ZlibError("zlib data ends early");
+            continue;
+        }
+        if (rc != Z_OK)
+            throwInflate(rc);
+    }
+    return room - zs->avail_out;
+}
+
 ByteBuffer inflateBuffer(std::span<const std::uint8_t> input, std::size_t maxOut)
 {
     ByteBuffer out;

@@ -52,6 +52,11 @@ std::size_t inflateAppend(std::span<const std::uint8_t> input, ByteBuffer& out, 
 
 ByteBuffer inflateBuffer(std::span<const std::uint8_t> input, std::size_t maxOut);
 
+// Inflates the start of the zlib stream in input into out, stopping when out is full: a look at a
+// header without inflating the whole. Returns the bytes written (fewer when the stream ends first).
+// Throws ZlibError when the data is damaged or ends early before that.
+std::size_t inflatePrefix(std::span<const std::uint8_t> input, std::span<std::uint8_t> out);
+
 // Inflates the zlib stream held by source (from its start) onto target at the target's position,
 // in 2048-byte reads. Throws ZlibError when damaged or when more than maxOut bytes would be written.
 void inflateStream(Stream& source, Stream& target, std::size_t maxOut);

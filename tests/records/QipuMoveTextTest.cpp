@@ -138,11 +138,14 @@ TYPED_TEST(QipuMoveText, MalformedTextEndsTheLineWithWhatWasRead)
         {"B[DD]<T ADD>;W[EE];", "B[DD];\r\n"},
         // A malformed variation ends only its own line.
         {"B[DD]<V W[EE];X[FF];W[GG];/V><C after/C>;W[HH];", "B[DD]<C after/C><V W[EE];/V>;W[HH];\r\n"},
-        // A board point needs two coordinate letters.
-        {"B[DD];W[IQ];B[EE];", "B[DD];\r\n"},
-        {"B[DD];W[Q0];B[EE];", "B[DD];\r\n"},
-        {"B[DD];W[II];B[EE];", "B[DD];\r\n"},
-        {"B[DD];W[];B[EE];", "B[DD];\r\n"},
+        // A board point needs two coordinate letters: a move without one is left out, the rest is kept.
+        {"B[DD];W[IQ];B[EE];", "B[DD];B[EE];\r\n"},
+        {"B[DD];W[Q0];B[EE];", "B[DD];B[EE];\r\n"},
+        {"B[DD];W[II];B[EE];", "B[DD];B[EE];\r\n"},
+        {"B[DD];W[];B[EE];", "B[DD];B[EE];\r\n"},
+        {"B[DD];W[DI];B[EE];W[FF];", "B[DD];B[EE];W[FF];\r\n"},
+        {"B[DD];W[DD]<V B[0E];W[FF];/V>;B[GG];", "B[DD];W[DD]<V W[FF];/V>;B[GG];\r\n"},
+        {"B[DD];W[0E]<C gone/C><V B[HH];/V>;B[GG];", "B[DD];B[GG];\r\n"},
         // A pass reads in either case; a handicap reads one digit and drops the rest up to the next tag.
         {"B[ww];W[Z12]<C c/C>;B[DD];", "B[WW];W[Z1]<C c/C>;B[DD];\r\n"},
         // An end type outside 0..3 is ignored.
@@ -154,6 +157,9 @@ TYPED_TEST(QipuMoveText, MalformedTextEndsTheLineWithWhatWasRead)
         TypeParam record;
         load(record, c.text);
         EXPECT_EQ(rootText(record), c.expected) << c.text;
+        TypeParam again;
+        load(again, rootText(record));
+        EXPECT_EQ(rootText(again), c.expected) << c.text;
     }
 }
 

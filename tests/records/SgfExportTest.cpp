@@ -38,7 +38,7 @@ TEST(SgfExportText, LineTextsBecomeOneNodePerMove)
                                  "B[DD];W[WW];\r\n B[Z4];W[QQBAA];B[CC];W[UA];B[EE]";
     EXPECT_EQ(QipuStrToSgf(lineText, 19),
               lines({"(;SZ[19]", "CA[UTF-8]", "EV[名人战]", "DT[2024]", "PW[李昌镐]", "WR[9段]", "PB[曹薰铉]", "KM[]",
-                     "RE[B+R];", "B[dd];", "W[tt];", "HA[4]AB[pp][dd][pd][dp];", "B[cc];", ")"}));
+                     "RE[B+R];", "B[dd];", "W[tt];", "HA[4]AB[pp][dd][pd][dp];", "W[pp]AB[aa];", "B[cc];", ")"}));
 }
 
 TEST(SgfExportText, HandicapStonesStandOnTheBoardsOwnStarPoints)
@@ -94,6 +94,25 @@ TEST(SgfExportText, Helpers)
     EXPECT_EQ(RemoveLineBreaks("  a\r\n  b\n\t c;  \r\n"), "abc;");
     EXPECT_EQ(sgfMarkProperties("0AA1BB2CC3DD4EEaFFZGG5HH0UU"), "CR[aa]TR[bb]MA[dd]SQ[ee]LB[ff:A][gg:Z]");
     EXPECT_EQ(sgfStoneProperties("BAAWBBBCC", 'W'), "AW[bb]AB[aa][cc]");
+}
+
+// Both exports go through one writer: a line text that carries tags gives what the record's own
+// export gives, setup position, comments and marks included.
+TYPED_TEST(SgfExport, LineTextsAndRecordsExportAlike)
+{
+    const std::string moves = "B[AABBBWCC]<C 黑先 [活]/C><T 1DD/T>;W[EE]<C 好\\棋/C><T 3FF0GGaHH/T><V B[QQ];/V>;"
+                              "B[WW];W[FFBGG]<E 1/E>;";
+    TypeParam record;
+    record.BoardSize = 13;
+    record.MatchName = "练习";
+    record.WPlayer = "白[5段]";
+    record.LoadFromString(moves);
+    const std::string lineText = "13\r\n\r\n白[5段]\r\n\r\n\r\n练习\r\n\r\n\r\n0\r\n0\r\n\r\n" + moves;
+    const std::string expected = lines({"(;SZ[13]", "CA[UTF-8]", "EV[练习]", "DT[]", "PW[白]", "WR[5段]", "PB[]", "KM[]",
+                                        "RE[]", "AB[aa][bb]AW[cc]C[黑先 [活\\]]TR[dd];", "W[ee]C[好\\\\棋]CR[gg]MA[ff]LB[hh:A];",
+                                        "B[tt];", "W[ff]AB[gg];", ")"});
+    EXPECT_EQ(record.SaveToSgfText(), expected);
+    EXPECT_EQ(QipuStrToSgf(lineText, 13), expected);
 }
 
 TYPED_TEST(SgfExport, RecordsWithoutMovesWriteNoFile)
@@ -161,6 +180,8 @@ TEST(SgfExportRoundTrip, AnExportedRecordImportsBackTheSame)
         "(;SZ[19]AB[aa][bb]AW[cc]C[黑先活]TR[dd];B[ee]C[好棋\\]]MA[ff];W[gg]LB[hh:a]CR[ii];B[tt];W[jj]SQ[kk]LB[ll:b])",
         "(;SZ[13]AW[cc][dd]AB[aa];W[ee];B[ff]C[正解])",
         "(;SZ[9]AB[aa];B[bb]TR[cc][dd]MA[ee];W[ii])",
+        "(;GM[1]FF[4]CA[UTF-8]SZ[19]AB[aa];B[bb];AB[cc][dd];W[ee]AW[ff])",
+        "(;SZ[19]AB[pd]C[GNU [13k\\]: engine];W[dp]C[GNU [13k\\]: engine];B[tt]C[a\\\\b];W[])",
     };
     for (const char* file : files) {
         fordead::TAliasQipu first;
@@ -181,6 +202,7 @@ TEST(SgfExportRoundTrip, AnExportedRecordImportsBackTheSame)
                 EXPECT_EQ(y->x, x->x) << file;
                 EXPECT_EQ(y->y, x->y) << file;
                 EXPECT_EQ(y->sColor, x->sColor) << file;
+                EXPECT_EQ(entries(y->ShapeStr), entries(x->ShapeStr)) << file;
             }
             EXPECT_EQ(y->Comment, x->Comment) << file;
             EXPECT_EQ(entries(y->GraphStr), entries(x->GraphStr)) << file;

@@ -59,7 +59,31 @@ TEST(SgfImport, ProblemFilesGiveTheMainLineThenTheSolution)
          "B[AA]<T aBB /T>;B[DD]<T cFF /T>;<M B[AA]<T aBB /T>;B[DD]<T cFF /T>;/M>"},
         {"annotations next to a move", "(;AB[aa];B[dd]BM[1]TE[2]HO[1])", "B[AA];B[DD];<M B[AA];B[DD];/M>"},
         {"comments upper-cased without blanks", "(;AB[aa]C[Black to play];B[bb]C[good\\] move [a])",
-         "B[AA]<C BLACKTOPLAY/C>;B[BB]<C GOOD】MOVE A/C>;<M B[AA]<C BLACKTOPLAY/C>;B[BB]<C GOOD】MOVE A/C>;/M>"},
+         "B[AA]<C BLACKTOPLAY/C>;B[BB]<C GOOD】MOVE[A/C>;<M B[AA]<C BLACKTOPLAY/C>;B[BB]<C GOOD】MOVE[A/C>;/M>"},
+        // An engine's comment keeps its "[" on a move as on the setup node.
+        {"a \"[\" in comments of either node",
+         "(;GM[1]FF[4]AP[GNU Go:3.8]SZ[19]AB[pd]C[GNU [13k\\]: engine];W[dp]C[GNU [13k\\]: engine])",
+         "B[QD]<C GNU[13K】:ENGINE/C>;W[DQ]<C GNU[13K】:ENGINE/C>;<M B[QD]<C GNU[13K】:ENGINE/C>;W[DQ]<C "
+         "GNU[13K】:ENGINE/C>;/M>"},
+        // A variation may open with a move, a pass included; only AB and AW are stones there.
+        {"a pass that opens a variation", "(;AB[aa](;B[]C[tenuki];W[bb]))",
+         "B[AA];<M B[AA];B[WW]<C TENUKI/C>;W[BB];/M>"},
+        {"a pass as tt that opens a variation", "(;AB[aa](;W[tt];B[bb]))", "B[AA];<M B[AA];W[WW];B[BB];/M>"},
+        {"a move that opens a variation", "(;AB[aa](;W[cc]C[try];B[bb]))",
+         "B[AA];<M B[AA];W[CC]<C TRY/C>;B[BB];/M>"},
+        {"a move and stones in the root", "(;SZ[19]AB[cc]B[aa];W[bb])", "B[AABCC];W[BB];<M B[AABCC];W[BB];/M>"},
+        // Stones added on a move are the move's own.
+        {"stones added on a move", "(;AB[aa];B[bb]AB[cc][dd]AW[ee];W[ff])",
+         "B[AA];B[BBBCCBDDWEE];W[FF];<M B[AA];B[BBBCCBDDWEE];W[FF];/M>"},
+        {"stones added on a pass are left out", "(;AB[aa];B[]AB[cc];W[ff])",
+         "B[AA];B[WW];W[FF];<M B[AA];B[WW];W[FF];/M>"},
+        {"stones on a move off the board", "(;SZ[9]AB[aa];B[ss]AW[cc];W[ff])",
+         "B[AA];W[CC];W[FF];<M B[AA];W[CC];W[FF];/M>"},
+        // The game tree starts at the first "(" that ";" follows.
+        {"a note with \"(\" before the game tree", "Notes (see below)\n(;AB[aa];B[bb])",
+         "B[AA];B[BB];<M B[AA];B[BB];/M>"},
+        {"a mail header before the game tree", "From: go@example.org (Go Club)\r\nSubject: problem (1)\r\n\r\n( \r\n;AB[aa](;B[bb]))",
+         "B[AA];<M B[AA];B[BB];/M>"},
         {"names as comments", "(;AB[aa]N[答案];B[bb](;AB[cc]N[Try this]))",
          "B[AA];B[BB];<M B[AA];B[BB];B[CC]<C TRYTHIS/C>;/M>"},
         {"structure inside a comment is text", "(;AB[aa]C[a (b); \"c\" <d>\\\\];B[bb])",
@@ -151,6 +175,19 @@ TEST(SgfImport, TextIsDecodedByMarkCharsetOrContent)
         {"UTF-16LE mark", "\xFF\xFE(\x00;\x00" "A\x00" "B\x00[\x00" "a\x00" "a\x00]\x00" "C\x00[\x00-N]\x00)\x00"s, "中"},
         {"CA says UTF-8 over a bad byte", "(;CA[utf-8]AB[aa]C[中\x80])", "中\xEF\xBF\xBD"},
         {"CA in upper case", "(;CA[UTF-8]AB[aa]C[中\xFF])", "中\xEF\xBF\xBD"},
+        // Other charsets CA names are decoded with that charset, bad bytes substituted.
+        {"EUC-KR", "(;FF[4]CA[EUC-KR]AB[aa]C[\xC0\xCC\xBC\xBC\xB5\xB9])", "이세돌"},
+        {"Shift_JIS", "(;CA[Shift_JIS]AB[aa]C[\x88\xE4\x8E\x52\x97\x54\x91\xBE])", "井山裕太"},
+        // The second byte of 表 is "\\" in Shift_JIS: it escapes nothing once decoded.
+        {"Shift_JIS with a backslash byte", "(;CA[shift_jis]AB[aa]C[\x95\x5C];B[bb]C[x])", "X"},
+        {"Latin-1", "(;CA[ISO-8859-1]AB[aa]C[M\xFCller])", "M\xC3\xBCLLER"},
+        {"Latin-1 with a stray byte of another charset", "(;CA[ISO-8859-1]AB[aa]C[\x81])", "\xC2\x81"},
+        // GB2312 files often hold GBK characters; they are read as code page 936.
+        {"GB2312 holding GBK", "(;CA[gb2312]AB[aa]C[\x88\xD2])", "堃"},
+        {"a charset iconv does not know", "(;CA[x-unknown-9]AB[aa]C[\xD6\xD0])", "中"},
+        {"a charset that is no ASCII superset", "(;CA[UTF-16]AB[aa]C[\xD6\xD0])", "中"},
+        {"an ASCII label on bytes that are not ASCII", "(;CA[US-ASCII]AB[aa]C[\xD6\xD0])", "中"},
+        {"a name that passes iconv options", "(;CA[ASCII//IGNORE]AB[aa]C[\xD6\xD0])", "中"},
     };
     for (const Case& c : cases) {
         fordead::TAliasQipu record;
@@ -158,6 +195,8 @@ TEST(SgfImport, TextIsDecodedByMarkCharsetOrContent)
         ASSERT_NE(record.CurrentStep, nullptr) << c.name;
         EXPECT_EQ(record.CurrentStep->Comment, c.comment) << c.name;
     }
+    // Header values are decoded the same way.
+    EXPECT_EQ(import("(;CA[EUC-KR]PB[\xC0\xCC\xBC\xBC\xB5\xB9]PW[Lee]AB[aa])").headers[6], "이세돌");
     // A bad byte in code page 936 text never ends it.
     EXPECT_TRUE(import("(;AB[aa]C[\xFF\xD6\xD0];B[bb])").text.starts_with("B[AA]<C \xEF\xBF\xBD中/C>;B[BB];<M "));
 }

@@ -190,6 +190,9 @@ TEST(Package, MalformedPackagesFailWithoutLookingLoaded)
         {"entry size past the directory", [](PackageWriter& w) { w.entries[2].fileSize = 1 << 20; }, {}},
         {"negative entry size", [](PackageWriter& w) { w.entries[1].fileSize = -8; }, {}},
         {"entry size short of its stream", [](PackageWriter& w) { w.entries[0].fileSize = 4; }, {}},
+        {"entry stored in no bytes", [](PackageWriter& w) { w.entries[1].compressed = Bytes{}; }, {}},
+        {"entry shorter than any zlib stream",
+         [](PackageWriter& w) { w.entries[2].compressed = Bytes{0x78, 0x9C, 0x03, 0x00, 0x00, 0x00, 0x01}; }, {}},
         {"non-Base64 name", [](PackageWriter& w) { w.entries[0].rawName = "a*b?"; }, {}},
         {"corrupt entry data", {}, [](Bytes& b, const auto& l) { b[l.entryOffsets[1] + 2] ^= 0x55; }},
         {"bad entry checksum", {}, [](Bytes& b, const auto& l) { b[l.entryOffsets[1] - 1] ^= 1; }},
@@ -220,6 +223,25 @@ TEST(Package, MalformedPackagesFailWithoutLookingLoaded)
             EXPECT_EQ(package.name, "") << c.what;
         }
     }
+}
+
+// A 117 KB file whose directory lists five million entries stored in no bytes: refused from the count
+// alone, before the directory or an index is built. Empty files, each a real 8-byte stream, still load.
+TEST(Package, AnEntryTakesAtLeastTheBytesOfAnEmptyZlibStream)
+{
+    const std::vector<std::uint8_t> hostile = fixtures::emptyEntriesPackage(5'000'000);
+    ASSERT_LT(hostile.size(), 200'000u);
+    tZipRecord package;
+    EXPECT_THROW(package.loadFromBytes(hostile, "hostile"), PackageError);
+    EXPECT_EQ(package.version, -1);
+
+    PackageWriter w;
+    w.add("a.txt", "");
+    w.add("dir\\b.txt", "");
+    w.add("c.txt", "c");
+    package.loadFromBytes(w.build(), "empties");
+    EXPECT_EQ(package.getFileList(), (std::vector<std::string>{"a.txt|0|0|", "dir\\b.txt|0|0|", "c.txt|0|1|"}));
+    EXPECT_EQ(contentOf(package, "b.txt"), "");
 }
 
 TEST(Package, InflatedTotalIsCappedAcrossThreads)
