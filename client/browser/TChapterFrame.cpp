@@ -45,11 +45,6 @@ std::unique_ptr<TSingleChapterItem> copyOf(const TSingleChapterItem& item)
     return copy;
 }
 
-std::string trimmedText(const std::string& text)
-{
-    return QString::fromStdString(text).trimmed().toStdString();
-}
-
 void log(const void* instance, const std::string& text)
 {
     TLogger::GetInstance()->d(kTag, instance, text);
@@ -254,7 +249,7 @@ void TChapterFrame::MsgFromChapterThread(const std::string& classId, std::string
     if (kind != "2" || classId != FCurrentClassID)
         return;
     LoadLocalChapterList();
-    if (trimmedText(rest) == "error") {
+    if (TrimText(rest) == "error") {
         ShowStored();
     } else {
         FChapterList = ParseChapterList(rest).chapters;
@@ -541,7 +536,7 @@ void TChapterFrame::MsgFromChapterDownload(TObject* Sender, std::string& Msg)
                 tile->SetDownloadStatus(TDownloadStatusEnum::deDownloaded, &FBadgeDownloaded);
         }
     } else if (head == "downloadIndex" || head == "updateIndex") {
-        Text7->setText(QString::fromStdString("正在下载第" + trimmedText(payload) + "个文件,请稍候..."));
+        Text7->setText(QString::fromStdString("正在下载第" + std::string(TrimText(payload)) + "个文件,请稍候..."));
     } else if (head == "Finish") {
         EndDownload();
         ssLayout->ShowTip("下载完成！", true);

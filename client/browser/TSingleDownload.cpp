@@ -10,6 +10,7 @@
 
 #include "client/services/Configuration.h"
 #include "client/services/LocalSourceFile.h"
+#include "client/services/QueryValue.h"
 #include "client/services/TLogger.h"
 #include "platform/core/Stream.h"
 
@@ -46,27 +47,6 @@ void removeFile(const std::string& path)
     std::error_code error;
     if (!path.empty() && std::filesystem::is_regular_file(path, error))
         std::filesystem::remove(path, error);
-}
-
-// Query values may hold blanks, "&", "#" and any UTF-8; everything but the unreserved characters goes
-// percent-encoded, so a value never cuts the query.
-std::string queryValue(const std::string& value)
-{
-    static const char* const kHex = "0123456789ABCDEF";
-    std::string encoded;
-    encoded.reserve(value.size());
-    for (const char c : value) {
-        const auto byte = static_cast<unsigned char>(c);
-        if ((byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') || (byte >= '0' && byte <= '9') ||
-            c == '-' || c == '.' || c == '_' || c == '~') {
-            encoded.push_back(c);
-        } else {
-            encoded.push_back('%');
-            encoded.push_back(kHex[byte >> 4]);
-            encoded.push_back(kHex[byte & 0x0F]);
-        }
-    }
-    return encoded;
 }
 
 // Appends to a file that is opened with the first byte that arrives, so a refused reply leaves no
@@ -270,8 +250,8 @@ void TSingleDownload::FetchCurrentItem(platform::WorkerControl& control)
 std::string TSingleDownload::RequestAddress(const TSingleDownloadItem& item, std::int64_t startPos,
                                             const std::string& userId)
 {
-    return item.Uri + "?fstart=" + std::to_string(startPos) + "&fname=" + queryValue(item.SourceName) +
-           "&fa=" + queryValue(userId) + "&tb=" + queryValue(item.ClassID) + "&tc=" + queryValue(item.ParentID);
+    return item.Uri + "?fstart=" + std::to_string(startPos) + "&fname=" + EncodeQueryValue(item.SourceName) +
+           "&fa=" + EncodeQueryValue(userId) + "&tb=" + EncodeQueryValue(item.ClassID) + "&tc=" + EncodeQueryValue(item.ParentID);
 }
 
 TSingleDownload::Report TSingleDownload::ReportProgress()
