@@ -126,6 +126,8 @@ bool TSingleThread::SaveDownloadedIcon(const TClassIconItem& item, platform::Wor
     platform::net::HttpRequest request;
     request.url = *address;
     request.timeouts = Timeouts;
+    if (!request.timeouts.total)
+        request.timeouts.total = kPictureDeadline;
     request.maxBodyBytes = kMaxPictureBytes;
     request.failOnErrorStatus = true;
     request.stop = &control.stopFlag();

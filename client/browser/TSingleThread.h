@@ -7,6 +7,7 @@
 // try again.
 // After the last class the owner gets "finish", always, unless it asked the thread to stop.
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -27,6 +28,9 @@ public:
     static constexpr std::uint64_t kMaxPictureBytes = std::uint64_t{8} << 20;
     static constexpr int kMaxPictureSide = 4096;
     static constexpr std::size_t kMaxAnimationInflated = std::size_t{64} << 20;
+    // The longest one picture may take, unless Timeouts sets its own total: the catalogue waits for
+    // every picture, and a server that trickles must not hold it for ever.
+    static constexpr std::chrono::milliseconds kPictureDeadline{60000};
 
     TSingleThread() = default;
 

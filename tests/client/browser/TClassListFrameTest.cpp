@@ -208,6 +208,20 @@ TEST_F(ClassListScreen, AClassWhosePictureFailsStaysOnItsNameCardAndIsFetchedAga
     }
 }
 
+TEST_F(ClassListScreen, APictureThatTricklesIsGivenUpAtTheDeadlineAndTheCatalogueShows)
+{
+    // A byte a second passes the low-speed test for ever.
+    server.setFault(std::string(server::pages::ClassIcons) + "icon_20.png", testsupport::faultWith([](server::Fault& f) {
+                        f.trickleBytes = 1;
+                        f.trickleDelay = std::chrono::milliseconds(1000);
+                    }));
+    frame->Timeouts.total = std::chrono::milliseconds(1500);
+    frame->AddLessonToFrame();
+    ASSERT_TRUE(pumpUntil([this] { return loaded(3); }, std::chrono::seconds(8)));
+    EXPECT_TRUE(frame->Tiles()[1]->Picture().isNull());
+    EXPECT_FALSE(frame->Tiles()[0]->Picture().isNull());
+}
+
 TEST_F(ClassListScreen, PicturesArrivingAreWrittenToTheClassFileOnceAtTheEnd)
 {
     // The last picture is slow: the two before it are in, and the file is still untouched.
