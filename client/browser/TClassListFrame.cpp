@@ -109,7 +109,11 @@ TClassListFrame::TClassListFrame(QWidget* parent)
 TClassListFrame::~TClassListFrame()
 {
     FGuard.revoke();
-    SaveIconLines();
+    try {
+        SaveIconLines();
+    } catch (const std::exception&) {
+        // The lines not written are asked for again at the next load.
+    }
     if (FUpdateIconThread)
         FUpdateIconThread->requestStop();
 }
@@ -314,6 +318,8 @@ void TClassListFrame::MsgFromIconThread(std::uint64_t serial, std::string& Msg)
 
 void TClassListFrame::InitIconListWithoutInternet()
 {
+    // Classes whose pictures arrived since the last write belong to the folders read now.
+    SaveIconLines();
     FIconList = IconListFromLines(ReadClassIconFile(classIconPath()), FCurrentParentId,
                                   FShowIconManager ? &*FShowIconManager : nullptr);
 }
