@@ -174,6 +174,23 @@ TEST_F(LoginFrameTest, BindingAnswersUsedPhoneWrongCodeAndSuccess)
     EXPECT_EQ(course_->user("newuser1")->phone, "13900139000");
 }
 
+TEST_F(LoginFrameTest, AnExpiredCodeDoesNotBind)
+{
+    course_->setCodeLifetime(300ms);
+    client::CurUserID = "newuser1";
+    frame->UserBind();
+    type(LoginBox::registerPhone, "13900139000");
+    click(frame->txt_downCount);
+    ASSERT_TRUE(pumpUntil([&] { return course_->codeSentTo("13900139000").has_value(); }));
+    const std::string code = *course_->codeSentTo("13900139000");
+    ASSERT_TRUE(pumpUntil([&] { return !course_->codeSentTo("13900139000"); }));
+    type(LoginBox::registerActive, code);
+    click(frame->img_registerNext);
+    EXPECT_TRUE(tipShows("验证码错误，或已失效"));
+    EXPECT_EQ(bound, 0);
+    EXPECT_EQ(course_->user("newuser1")->phone, "");
+}
+
 TEST_F(LoginFrameTest, APasswordResetByPhoneLetsTheStudentInWithTheNewPassword)
 {
     frame->UserFindPassword();
