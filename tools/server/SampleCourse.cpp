@@ -478,6 +478,11 @@ void SampleCourse::setCodeLifetime(std::chrono::milliseconds lifetime) {
     codeLifetime_ = lifetime;
 }
 
+void SampleCourse::setCodeListener(std::function<void(const std::string& phone, const std::string& code)> listener) {
+    std::lock_guard lock(codesMutex_);
+    codeListener_ = std::move(listener);
+}
+
 bool SampleCourse::takeCode(const std::string& phone, const std::string& code) {
     std::lock_guard lock(codesMutex_);
     auto found = codes_.find(phone);
@@ -498,13 +503,18 @@ HttpResponse SampleCourse::checkUserName(const HttpRequest& request) {
 HttpResponse SampleCourse::sendCode(const HttpRequest& request) {
     const std::string phone = queryText(request, "a");
     if (phone.empty()) return textReply("0");
-    std::lock_guard lock(codesMutex_);
-    if (codeSeed_ == 0) codeSeed_ = std::random_device{}() | 1u;
-    // Six digits from a small generator of our own; any code is as good as another to the client.
-    codeSeed_ = codeSeed_ * 1664525u + 1013904223u;
     char code[8];
-    std::snprintf(code, sizeof code, "%06u", static_cast<unsigned>((codeSeed_ >> 8) % 1000000u));
-    codes_[phone] = {code, std::chrono::steady_clock::now() + codeLifetime_};
+    std::function<void(const std::string&, const std::string&)> listener;
+    {
+        std::lock_guard lock(codesMutex_);
+        if (codeSeed_ == 0) codeSeed_ = std::random_device{}() | 1u;
+        // Six digits from a small generator of our own; any code is as good as another to the client.
+        codeSeed_ = codeSeed_ * 1664525u + 1013904223u;
+        std::snprintf(code, sizeof code, "%06u", static_cast<unsigned>((codeSeed_ >> 8) % 1000000u));
+        codes_[phone] = {code, std::chrono::steady_clock::now() + codeLifetime_};
+        listener = codeListener_;
+    }
+    if (listener) listener(phone, code);
     return textReply("1");
 }
 

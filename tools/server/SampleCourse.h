@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -104,6 +105,8 @@ public:
     // The last code sent to phone that is still good: what the student would read on the phone.
     std::optional<std::string> codeSentTo(const std::string& phone) const;
     void setCodeLifetime(std::chrono::milliseconds lifetime);
+    // Told of every code sent (on the server's thread): the sample server program prints them.
+    void setCodeListener(std::function<void(const std::string& phone, const std::string& code)> listener);
 
     // ---- The login reply: with the flag off, a good login answers the user id alone, without the
     // back-quote and bind flag, as some servers do.
@@ -145,6 +148,7 @@ private:
     mutable std::mutex codesMutex_;
     std::map<std::string, SentCode> codes_;
     std::chrono::milliseconds codeLifetime_{std::chrono::minutes(5)};
+    std::function<void(const std::string&, const std::string&)> codeListener_;
     std::uint32_t codeSeed_ = 0;
     std::atomic<bool> loginHasBindFlag_{true};
 };
