@@ -210,10 +210,10 @@ TEST_F(ClassListScreen, AClassWhosePictureFailsStaysOnItsNameCardAndIsFetchedAga
 
 TEST_F(ClassListScreen, APictureThatTricklesIsGivenUpAtTheDeadlineAndTheCatalogueShows)
 {
-    // A byte a second passes the low-speed test for ever.
+    // A byte every 300 ms passes the low-speed test for ever.
     server.setFault(std::string(server::pages::ClassIcons) + "icon_20.png", testsupport::faultWith([](server::Fault& f) {
                         f.trickleBytes = 1;
-                        f.trickleDelay = std::chrono::milliseconds(1000);
+                        f.trickleDelay = std::chrono::milliseconds(300);
                     }));
     frame->Timeouts.total = std::chrono::milliseconds(1500);
     frame->AddLessonToFrame();
