@@ -8,6 +8,9 @@
 
 #include "client/browser/ChapterListData.h"
 #include "client/browser/ClassIconFile.h"
+#include "tests/support/HeapUsage.h"
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -65,6 +68,51 @@ void BM_ParseChapterList(benchmark::State& state)
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(text.size()));
 }
 BENCHMARK(BM_ParseChapterList)->Unit(benchmark::kMicrosecond);
+
+// A small reply listing very many sources: one package of 100,000 sources under a 2,000-byte address
+// (about 602 KB). Reports the parse time, the memory the parsed list holds and the process's peak.
+void BM_ParseChapterListManySources(benchmark::State& state)
+{
+    std::string names = "[", sizes = "[", versions = "[";
+    for (int i = 0; i < 100000; ++i) {
+        const char* sep = i == 0 ? "" : "#";
+        names += std::string(sep) + "a";
+        sizes += std::string(sep) + "1";
+        versions += std::string(sep) + "1";
+    }
+    const std::string text = R"({"classid":1,"items":[{"name":"c","id":1,"playtype":1,"package":[{"uri":"http://h/)" +
+                             std::string(2000, 'u') + R"(","name":")" + names + R"(]","size":")" + sizes +
+                             R"(]","version":")" + versions + R"(]"}]}]})";
+    std::size_t held = 0;
+    for (auto _ : state) {
+        const std::size_t before = testsupport::heapBytesInUse();
+        auto reply = client::ParseChapterList(text);
+        held = testsupport::heapBytesInUse() - before;
+        benchmark::DoNotOptimize(reply);
+    }
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    state.counters["reply_KB"] = static_cast<double>(text.size()) / 1024;
+    state.counters["held_MiB"] = static_cast<double>(held) / (1 << 20);
+    state.counters["peak_rss_MiB"] = static_cast<double>(usage.ru_maxrss) / 1024;
+}
+BENCHMARK(BM_ParseChapterListManySources)->Unit(benchmark::kMillisecond);
+
+// Pictures of a 4,000-class catalogue arriving one by one: each class's line is put in place in memory.
+void BM_ClassFileLinesForArrivingPictures(benchmark::State& state)
+{
+    const auto lines = classFile(static_cast<int>(state.range(0)));
+    std::vector<std::unique_ptr<client::TClassIconItem>> arrived;
+    for (const std::string& line : lines)
+        arrived.push_back(client::ClassIconItemFromLine(line));
+    for (auto _ : state) {
+        client::ClassIconLines held(lines);
+        for (const auto& item : arrived)
+            held.update(*item);
+        benchmark::DoNotOptimize(held.lines().data());
+    }
+}
+BENCHMARK(BM_ClassFileLinesForArrivingPictures)->Arg(4000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -73,19 +73,28 @@ std::vector<FrameMark> BoardCore<V>::frameMarks() const
             continue;
         marks.push_back({written, static_cast<std::uint8_t>(column), static_cast<std::uint8_t>(row)});
     }
-    // The letters of the next moves: A on the next move, then B, C, ... on the variations' first
-    // moves, as far as Z; a pass gets none.
+    // The letters of the next moves, as the board draws them: the next move takes A even when it is a
+    // pass (which shows no letter), then B, C, ... go to the variations' first moves as far as Z; a pass
+    // or a point already lettered gets none and does not use a letter up.
     if (!node || !node->SubSteps() || !node->SubSteps()->leftmost())
         return marks;
-    char letter = 'A';
-    const auto add = [&](const Node* move) {
-        if (!move || letter > 'Z' || !onBoard(move->x, move->y))
-            return;
-        marks.push_back({static_cast<std::uint8_t>(letter++), move->x, move->y});
+    const std::size_t firstLetter = marks.size();
+    const auto lettered = [&](const Node& move) {
+        return std::any_of(marks.begin() + static_cast<std::ptrdiff_t>(firstLetter), marks.end(),
+                           [&](const FrameMark& mark) { return mark.column == move.x && mark.row == move.y; });
     };
-    add(node->nextNode());
-    for (const auto* line = node->SubSteps()->leftmost(); line; line = line->Right())
-        add(line->HeadNode());
+    char letter = 'A';
+    if (const Node* next = node->nextNode()) {
+        if (onBoard(next->x, next->y))
+            marks.push_back({static_cast<std::uint8_t>(letter), next->x, next->y});
+        ++letter;
+    }
+    for (const auto* line = node->SubSteps()->leftmost(); line && letter <= 'Z'; line = line->Right()) {
+        const Node* head = line->HeadNode();
+        if (!head || !onBoard(head->x, head->y) || lettered(*head))
+            continue;
+        marks.push_back({static_cast<std::uint8_t>(letter++), head->x, head->y});
+    }
     return marks;
 }
 

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,12 +41,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string text(reinterpret_cast<const char*>(data) + 1, size - 1);
     switch (data[0] % 3) {
     case 0: {
-        client::ShownIconMap shown;
+        std::optional<client::ShownIconMap> shown;
         const auto list = client::ParseClassList(text, shown);
+        check(shown.has_value() == !list.empty());
         std::vector<std::string> lines;
         for (const auto& item : list) {
             check(client::IsRecordableClass(*item));
-            check(shown.count(item->IconName) == 1);
+            check(shown->count(item->IconName) == 1);
             const auto back = client::ClassIconItemFromLine(client::ClassIconLineOf(*item));
             check(back->ClassId == item->ClassId && back->IconName == item->IconName);
             check(back->UpdateTime == item->UpdateTime && back->ParentId == item->ParentId);

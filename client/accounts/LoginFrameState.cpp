@@ -20,17 +20,6 @@ const std::string kCodeHint = "请输入验证码";
 const std::string kCodeFailure = "获取验证码失败，请检查网络连接";
 const std::string kBindFailure = "绑定失败,请检查网络连接！";
 
-std::string trimmed(const std::string& text)
-{
-    std::size_t first = 0;
-    std::size_t last = text.size();
-    while (first < last && static_cast<unsigned char>(text[first]) <= ' ')
-        ++first;
-    while (last > first && static_cast<unsigned char>(text[last - 1]) <= ' ')
-        --last;
-    return text.substr(first, last - first);
-}
-
 void call(const std::function<void()>& hook)
 {
     // A copy: the hook may replace itself while it runs.
@@ -320,7 +309,7 @@ void LoginFrameState::img_registerNextClick()
 {
     FPhoneNumber = box(LoginBox::registerPhone);
     // Blanks around a pasted code are no part of it.
-    FValidateCode = trimmed(box(LoginBox::registerActive));
+    FValidateCode = std::string(TrimText(box(LoginBox::registerActive)));
     if (!IsFullRegexMatch(FPhoneNumber, PhoneRegex))
         return refuse(kPhoneHint, LoginBox::registerPhone);
     if (FValidateCode.empty())
@@ -479,7 +468,7 @@ void LoginFrameState::txt_reChooseWayByPhoneClick()
 
 void LoginFrameState::img_findPWDNextClick()
 {
-    FValidateCode = trimmed(box(LoginBox::findPWDActive));
+    FValidateCode = std::string(TrimText(box(LoginBox::findPWDActive)));
     if (FValidateCode.empty())
         return refuse(kCodeHint, LoginBox::findPWDActive);
     HideAllBoards();

@@ -11,17 +11,6 @@
 namespace client {
 namespace {
 
-std::string trimmed(const std::string& text)
-{
-    std::size_t first = 0;
-    std::size_t last = text.size();
-    while (first < last && static_cast<unsigned char>(text[first]) <= 0x20)
-        ++first;
-    while (last > first && static_cast<unsigned char>(text[last - 1]) <= 0x20)
-        --last;
-    return text.substr(first, last - first);
-}
-
 // Runs a callback from a copy: the callback may replace the field it came from.
 void call(const TLoginManager::TDataProc& callback)
 {
@@ -126,7 +115,7 @@ void TLoginManager::MsgFromHttp(std::uint64_t requestId, const std::string& Msg)
     std::string rest = Msg;
     std::string kind;
     NextToken(rest, ' ', kind);
-    rest = trimmed(rest);
+    rest = std::string(TrimText(rest));
     if (rest == "error") {
         call(request.getDataError);
         return;

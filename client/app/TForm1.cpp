@@ -24,7 +24,6 @@
 #include "platform/core/MessageHook.h"
 #include "platform/core/ProgramFolder.h"
 #include "platform/gui/ErrorReport.h"
-#include "records/MoveText.h"
 
 namespace client {
 
@@ -282,7 +281,7 @@ void TForm1::MsgFromCheckSrcVersion(const std::string& Msg)
     std::string rest = Msg;
     std::string kind;
     NextToken(rest, ' ', kind);
-    rest = std::string(records::trimText(rest));
+    rest = std::string(TrimText(rest));
     FCheckSrcVersion.reset();
     if (rest == "error") {
         AskOfflineMode();

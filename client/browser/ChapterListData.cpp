@@ -43,6 +43,25 @@ std::vector<std::string> bracketList(const nlohmann::json& value)
     return SplitToList(std::string_view(text).substr(1, text.size() - 2), '#');
 }
 
+// Heap bytes behind a string, beyond the string object itself.
+std::size_t textMemory(const std::string& text)
+{
+    return text.capacity() > std::string().capacity() ? text.capacity() + 1 : 0;
+}
+
+// The memory an item holds, near enough to keep a budget: the item, its sources and their own texts
+// (the shared address is counted by the caller, once).
+std::size_t itemMemory(const TSingleChapterItem& item)
+{
+    std::size_t bytes = sizeof(TSingleChapterItem) + textMemory(item.ClassId) + textMemory(item.ChapterId) +
+                        textMemory(item.ChapterName) + textMemory(item.ExerciseSrcName);
+    for (std::int32_t i = 0; i < item.SourceCount(); ++i) {
+        const TChapterSourceItem& source = item.GetChapterSource(i);
+        bytes += sizeof(TChapterSourceItem) + textMemory(source.SourceName) + textMemory(source.Version);
+    }
+    return bytes;
+}
+
 std::int32_t sizeOf(const std::string& text)
 {
     std::int32_t value = 0;
@@ -60,6 +79,7 @@ ChapterListReply ParseChapterList(const std::string& text)
     const nlohmann::json root = nlohmann::json::parse(text, nullptr, false);
     if (!root.is_object())
         return reply;
+    std::size_t spent = 0;
     try {
         reply.classId = numberText(member(root, "classid"));
         const nlohmann::json& items = member(root, "items");
@@ -84,7 +104,7 @@ ChapterListReply ParseChapterList(const std::string& text)
                 const auto names = bracketList(member(package, "name"));
                 const auto sizes = bracketList(member(package, "size"));
                 const auto versions = bracketList(member(package, "version"));
-                const std::string uri = stringOf(member(package, "uri"));
+                const SharedText uri(stringOf(member(package, "uri")));
                 if (sizes.size() < names.size() || versions.size() < names.size() ||
                     names.size() > static_cast<std::size_t>(TSingleChapterItem::kMaxSources))
                     throw ParseEnd{};
@@ -101,6 +121,11 @@ ChapterListReply ParseChapterList(const std::string& text)
                     source.Uri = uri;
                 }
                 item->ExerciseSrcName = ExerciseSourceOf(*item);
+                // The address is held once however many sources share it.
+                const std::size_t cost = itemMemory(*item) + textMemory(uri.str()) + sizeof(std::string);
+                if (cost > kMaxChapterListMemory - spent)
+                    throw ParseEnd{};
+                spent += cost;
                 reply.chapters.push_back(std::move(item));
             }
         }

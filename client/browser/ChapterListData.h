@@ -18,10 +18,15 @@ struct ChapterListReply {
     std::vector<std::unique_ptr<TSingleChapterItem>> chapters;
 };
 
+// Most memory the chapter items of one reply may hold. A small reply can list very many sources; the
+// list ends before the package that would take it past this.
+constexpr std::size_t kMaxChapterListMemory = std::size_t{32} << 20;
+
 // One chapter item per entry of a chapter's "package" array, in reply order. "name", "size" and
-// "version" are texts "[v1#v2#...]"; every source takes the entry's "uri". A failure (a missing key, an
-// id or size that is no number, a size or version list shorter than the names, an element that is no
-// object) ends the list there; empty objects are skipped. Text that is no JSON object gives nothing.
+// "version" are texts "[v1#v2#...]"; every source shares the entry's one "uri". A failure (a missing
+// key, an id or size that is no number, a size or version list shorter than the names, an element that
+// is no object, a package past the memory budget) ends the list there; empty objects are skipped. Text
+// that is no JSON object gives nothing.
 ChapterListReply ParseChapterList(const std::string& text);
 
 // True when the stored copy of the server's chapter is outdated: another source count (no source

@@ -5,11 +5,14 @@
 #include <filesystem>
 #include <fstream>
 #include <system_error>
+#include <unordered_map>
 
 #include <nlohmann/json.hpp>
 
+#include "client/services/CommonUtils.h"
 #include "client/services/Configuration.h"
 #include "client/services/DataPaths.h"
+#include "platform/core/ReplaceFile.h"
 #include "platform/core/TextCodec.h"
 #include "records/zipPackage.h"
 
@@ -21,15 +24,6 @@ bool isBlank(char c)
     return static_cast<unsigned char>(c) <= 0x20;
 }
 
-std::string_view trimmed(std::string_view text)
-{
-    while (!text.empty() && isBlank(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && isBlank(text.back()))
-        text.remove_suffix(1);
-    return text;
-}
-
 bool isSingleField(std::string_view value)
 {
     return !value.empty() && std::none_of(value.begin(), value.end(), isBlank);
@@ -37,7 +31,7 @@ bool isSingleField(std::string_view value)
 
 std::optional<std::int64_t> wholeNumber(std::string_view text)
 {
-    text = trimmed(text);
+    text = TrimText(text);
     std::int64_t value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (text.empty() || error != std::errc() || end != text.data() + text.size())
@@ -79,25 +73,12 @@ std::vector<std::string> ReadClassIconFile(const std::string& path)
 
 bool ReplaceFileContents(const std::string& path, const std::string& bytes)
 {
-    const std::filesystem::path target(path);
-    std::error_code error;
-    std::filesystem::create_directories(target.parent_path(), error);
-    const std::filesystem::path fresh = target.string() + ".new";
-    {
-        std::ofstream file(fresh, std::ios::binary | std::ios::trunc);
-        if (!file)
-            return false;
-        file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        file.close();
-        if (!file) {
-            std::filesystem::remove(fresh, error);
-            return false;
-        }
+    try {
+        platform::replaceFile(path, bytes, 0644);
+        return true;
+    } catch (const std::system_error&) {
+        return false;
     }
-    std::filesystem::rename(fresh, target, error);
-    if (error)
-        std::filesystem::remove(fresh, error);
-    return !error;
 }
 
 bool WriteClassIconFile(const std::string& path, const std::vector<std::string>& lines)
@@ -131,7 +112,7 @@ std::string ClassIconLineOf(const TClassIconItem& item)
     std::replace_if(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; }, ' ');
     return item.ClassId + " " + item.IconName + " " + item.UpdateTime + " " + item.ParentId + " " +
            std::to_string(item.ChildrenCount) + " " + std::to_string(item.ShowPosition) + " " +
-           std::to_string(item.AniCount) + " " + std::string(trimmed(name));
+           std::to_string(item.AniCount) + " " + std::string(TrimText(name));
 }
 
 ClassIconFields ReadClassIconFields(std::string_view line)
@@ -142,12 +123,12 @@ ClassIconFields ReadClassIconFields(std::string_view line)
                                     &fields.ParentId,     &fields.ChildrenCount, &fields.ShowPosition,
                                     &fields.AniCount};
     for (std::string* target : leading) {
-        if (trimmed(line).empty())
+        if (TrimText(line).empty())
             break;
         records::ReadNextField(line, ' ', field);
         *target = std::string(field);
     }
-    fields.ClassName = std::string(trimmed(line));
+    fields.ClassName = std::string(TrimText(line));
     return fields;
 }
 
@@ -181,29 +162,33 @@ std::unique_ptr<TClassIconItem> ClassIconItemFromLine(std::string_view line)
 std::vector<std::unique_ptr<TClassIconItem>> CollectIconsToUpdate(std::vector<std::string>& lines,
                                                                   const std::vector<std::unique_ptr<TClassIconItem>>& items)
 {
-    // Each line is cut once; a rewritten line keeps the fields it was found by.
+    // Each line is cut once and found through an index, so a large catalogue costs no line-by-line
+    // search per class; a rewritten line keeps the fields it was found by.
     std::vector<ClassIconFields> fields;
     fields.reserve(lines.size());
-    for (const std::string& line : lines)
+    std::unordered_map<std::string, std::size_t> firstLine;
+    for (const std::string& line : lines) {
         fields.push_back(ReadClassIconFields(line));
+        const ClassIconFields& cut = fields.back();
+        firstLine.try_emplace(cut.ClassId + ' ' + cut.IconName, fields.size() - 1);
+    }
     std::vector<std::unique_ptr<TClassIconItem>> toFetch;
     for (const auto& item : items) {
-        const auto found = std::find_if(fields.begin(), fields.end(), [&item](const ClassIconFields& line) {
-            return line.ClassId == item->ClassId && line.IconName == item->IconName;
-        });
-        bool fetch = found == fields.end();
+        const auto found = firstLine.find(item->ClassId + ' ' + item->IconName);
+        bool fetch = found == firstLine.end();
         if (!fetch) {
-            const auto stored = wholeNumber(found->UpdateTime);
+            ClassIconFields& line = fields[found->second];
+            const auto stored = wholeNumber(line.UpdateTime);
             const auto served = wholeNumber(item->UpdateTime);
             fetch = !stored || !served || *stored != *served;
             if (!fetch) {
                 const std::string wanted = ClassIconLineOf(*item);
                 ClassIconFields wantedFields = ReadClassIconFields(wanted);
-                if (wantedFields.ClassName != found->ClassName || wantedFields.ChildrenCount != found->ChildrenCount ||
-                    wantedFields.ShowPosition != found->ShowPosition || wantedFields.AniCount != found->AniCount ||
-                    wantedFields.ParentId != found->ParentId) {
-                    lines[static_cast<std::size_t>(found - fields.begin())] = wanted;
-                    *found = std::move(wantedFields);
+                if (wantedFields.ClassName != line.ClassName || wantedFields.ChildrenCount != line.ChildrenCount ||
+                    wantedFields.ShowPosition != line.ShowPosition || wantedFields.AniCount != line.AniCount ||
+                    wantedFields.ParentId != line.ParentId) {
+                    lines[found->second] = wanted;
+                    line = std::move(wantedFields);
                 }
             }
         }
@@ -218,14 +203,48 @@ std::vector<std::unique_ptr<TClassIconItem>> CollectIconsToUpdate(std::vector<st
 
 void UpdateLocalIconLine(std::vector<std::string>& lines, const TClassIconItem& item)
 {
-    const std::string line = ClassIconLineOf(item);
-    const auto found = std::find_if(lines.begin(), lines.end(), [&item](const std::string& text) {
-        return ReadClassIconFields(text).ClassId == item.ClassId;
-    });
-    if (found != lines.end())
-        *found = line;
+    ClassIconLines indexed(std::move(lines));
+    indexed.update(item);
+    lines = indexed.take();
+}
+
+std::string FailedPictureLineOf(const TClassIconItem& item)
+{
+    TClassIconItem failed;
+    item.AssignTo(failed);
+    failed.UpdateTime = kRefetchStamp;
+    return ClassIconLineOf(failed);
+}
+
+ClassIconLines::ClassIconLines(std::vector<std::string> lines) : lines_(std::move(lines))
+{
+    for (std::size_t i = 0; i < lines_.size(); ++i)
+        byClassId_.try_emplace(ReadClassIconFields(lines_[i]).ClassId, i);
+}
+
+void ClassIconLines::update(const TClassIconItem& item)
+{
+    put(item.ClassId, ClassIconLineOf(item));
+}
+
+void ClassIconLines::updateFailed(const TClassIconItem& item)
+{
+    put(item.ClassId, FailedPictureLineOf(item));
+}
+
+void ClassIconLines::put(const std::string& classId, std::string line)
+{
+    const auto [found, added] = byClassId_.try_emplace(classId, lines_.size());
+    if (added)
+        lines_.push_back(std::move(line));
     else
-        lines.push_back(line);
+        lines_[found->second] = std::move(line);
+}
+
+std::vector<std::string> ClassIconLines::take()
+{
+    byClassId_.clear();
+    return std::move(lines_);
 }
 
 std::vector<std::unique_ptr<TClassIconItem>> IconListFromLines(const std::vector<std::string>& lines,
@@ -247,7 +266,7 @@ std::vector<std::unique_ptr<TClassIconItem>> IconListFromLines(const std::vector
     return list;
 }
 
-std::vector<std::unique_ptr<TClassIconItem>> ParseClassList(const std::string& text, ShownIconMap& shown)
+std::vector<std::unique_ptr<TClassIconItem>> ParseClassList(const std::string& text, std::optional<ShownIconMap>& shown)
 {
     std::vector<std::unique_ptr<TClassIconItem>> list;
     const nlohmann::json reply = nlohmann::json::parse(text, nullptr, false);
@@ -271,11 +290,13 @@ std::vector<std::unique_ptr<TClassIconItem>> ParseClassList(const std::string& t
         }
         if (!IsRecordableClass(*item))
             continue;
-        if (shown.find(item->IconName) == shown.end()) {
+        if (!shown)
+            shown.emplace();
+        if (shown->find(item->IconName) == shown->end()) {
             TDynamicClassData data;
             data.ShowPosition = item->ShowPosition;
             data.ChildrenCount = item->ChildrenCount;
-            shown.emplace(item->IconName, data);
+            shown->emplace(item->IconName, data);
         }
         list.push_back(std::move(item));
     }

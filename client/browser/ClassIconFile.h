@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "client/services/BaseDataStructure.h"
@@ -64,17 +65,47 @@ std::vector<std::unique_ptr<TClassIconItem>> CollectIconsToUpdate(std::vector<st
 // Puts the item's line in place of the first line of its class id, or appends it.
 void UpdateLocalIconLine(std::vector<std::string>& lines, const TClassIconItem& item);
 
+// The stamp of a class whose picture could not be fetched: no server stamp equals it, so the next load
+// fetches the picture again, while the line keeps the class in the catalogue (shown by its name).
+inline constexpr const char* kRefetchStamp = "-1";
+// The item's line with the re-fetch stamp.
+std::string FailedPictureLineOf(const TClassIconItem& item);
+
+// The class file's lines held in memory while pictures arrive, each class found through an index by its
+// id (the first line of an id is the one replaced), so a batch of classes costs no file or list pass per
+// class.
+class ClassIconLines {
+public:
+    ClassIconLines() = default;
+    explicit ClassIconLines(std::vector<std::string> lines);
+
+    const std::vector<std::string>& lines() const { return lines_; }
+    // The item's line in place of its class's line, or appended.
+    void update(const TClassIconItem& item);
+    // The same with the re-fetch stamp, for a class whose picture failed.
+    void updateFailed(const TClassIconItem& item);
+    // Hands the lines over and leaves this empty.
+    std::vector<std::string> take();
+
+private:
+    void put(const std::string& classId, std::string line);
+
+    std::vector<std::string> lines_;
+    std::unordered_map<std::string, std::size_t> byClassId_;
+};
+
 // The classes of folder parentId from the lines (top-level classes, recorded with folder "0", belong to
 // the root folder), limited to icon names of shown when given, in ascending show position (equal
 // positions keep file order).
 std::vector<std::unique_ptr<TClassIconItem>> IconListFromLines(const std::vector<std::string>& lines,
                                                                const std::string& parentId, const ShownIconMap* shown);
 
-// The classes of the reply's "items" in reply order, each icon name recorded in shown. Text that is no
-// JSON object gives nothing; an entry without a key or with a count that is no whole number ends the
-// list there; entries that could not be written to the class file (an icon name that is no plain file
-// name, fields with blanks) are left out.
-std::vector<std::unique_ptr<TClassIconItem>> ParseClassList(const std::string& text, ShownIconMap& shown);
+// The classes of the reply's "items" in reply order, each icon name recorded in shown, which is made at
+// the first class a reply names: an empty or malformed reply leaves it as it was, so a later offline
+// fallback still shows every class of the folder. Text that is no JSON object gives nothing; an entry
+// without a key or with a count that is no whole number ends the list there; entries that could not be
+// written to the class file (an icon name that is no plain file name, fields with blanks) are left out.
+std::vector<std::unique_ptr<TClassIconItem>> ParseClassList(const std::string& text, std::optional<ShownIconMap>& shown);
 
 // The picture of a class in the data folder: icon name + ".dat" for an animated picture (frame count
 // above 1), else ".png".

@@ -71,11 +71,6 @@ bool chapterFilesComplete(const TSingleChapterItem& item)
     return true;
 }
 
-std::string trimmedText(const std::string& text)
-{
-    return QString::fromStdString(text).trimmed().toStdString();
-}
-
 void log(const void* instance, const std::string& text)
 {
     TLogger::GetInstance()->d(kTag, instance, text);
@@ -275,7 +270,7 @@ void TChapterFrame::MsgFromChapterThread(const std::string& classId, std::string
     if (kind != "2" || classId != FCurrentClassID)
         return;
     LoadLocalChapterList();
-    if (trimmedText(rest) == "error") {
+    if (TrimText(rest) == "error") {
         ShowStored();
     } else {
         FChapterList = ParseChapterList(rest).chapters;
@@ -572,7 +567,7 @@ void TChapterFrame::MsgFromChapterDownload(TObject* Sender, std::string& Msg)
                 tile->SetDownloadStatus(TDownloadStatusEnum::deDownloaded, &FBadgeDownloaded);
         }
     } else if (head == "downloadIndex" || head == "updateIndex") {
-        Text7->setText(QString::fromStdString("正在下载第" + trimmedText(payload) + "个文件,请稍候..."));
+        Text7->setText(QString::fromStdString("正在下载第" + std::string(TrimText(payload)) + "个文件,请稍候..."));
     } else if (head == "Finish") {
         EndDownload();
         if (std::shared_ptr<TSingleChapterItem> unrecorded = std::exchange(FUnrecordedChapter, nullptr)) {

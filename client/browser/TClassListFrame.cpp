@@ -109,6 +109,11 @@ TClassListFrame::TClassListFrame(QWidget* parent)
 TClassListFrame::~TClassListFrame()
 {
     FGuard.revoke();
+    try {
+        SaveIconLines();
+    } catch (const std::exception&) {
+        // The lines not written are asked for again at the next load.
+    }
     if (FUpdateIconThread)
         FUpdateIconThread->requestStop();
 }
@@ -237,7 +242,7 @@ void TClassListFrame::MsgFromClassListThread(const std::string& parentId, std::s
     if (kind != "1" || parentId != FCurrentParentId)
         return;
     FIconList.clear();
-    const std::string reply = QString::fromStdString(rest).trimmed().toStdString();
+    const std::string reply(TrimText(rest));
     if (reply == "error") {
         ssLayout->ShowTip("数据获取失败!请检查网络连接!", true);
         InitIconListWithoutInternet();
@@ -245,13 +250,15 @@ void TClassListFrame::MsgFromClassListThread(const std::string& parentId, std::s
         Image1->Stop();
         return;
     }
-    if (!FShowIconManager)
-        FShowIconManager.emplace();
-    FIconList = ParseClassList(reply, *FShowIconManager);
+    FIconList = ParseClassList(reply, FShowIconManager);
+    // Lines of an earlier folder's pictures still in memory reach the file before it is read again.
+    SaveIconLines();
     std::vector<std::string> lines = ReadClassIconFile(classIconPath());
     const auto toFetch = CollectIconsToUpdate(lines, FIconList);
     if (!WriteClassIconFile(classIconPath(), lines))
         log(this, "class file not written");
+    // The pictures of this reply, and those of an earlier one still arriving, change these lines.
+    FIconLines = ClassIconLines(std::move(lines));
     if (toFetch.empty()) {
         DrawLessonInContainer();
         Image1->Stop();
@@ -268,23 +275,40 @@ void TClassListFrame::StartIconDownload(const std::vector<std::unique_ptr<TClass
     thread->Timeouts = Timeouts;
     thread->StartToWork(list);
     const std::uint64_t serial = ++FIconThreadSerial;
-    thread->OnIconSaved = [this](const TClassIconItem& item) { IconSaved(item); };
+    thread->OnIconSaved = [this](const TClassIconItem& item) { IconSaved(item, true); };
+    thread->OnIconFailed = [this](const TClassIconItem& item) { IconSaved(item, false); };
     thread->OnSendOut = [this, serial](std::string& msg) { MsgFromIconThread(serial, msg); };
     // Every picture thread ends after its own "finish"; only the last one started brings the list up.
     FUpdateIconThread = TSingleThread::Start(std::move(thread), FGuard.target());
 }
 
-void TClassListFrame::IconSaved(const TClassIconItem& item)
+void TClassListFrame::IconSaved(const TClassIconItem& item, bool saved)
 {
-    std::vector<std::string> lines = ReadClassIconFile(classIconPath());
-    UpdateLocalIconLine(lines, item);
-    if (!WriteClassIconFile(classIconPath(), lines))
+    // A class whose picture failed keeps a line, so it stays in the catalogue (on its name card) and
+    // its picture is asked for again at the next load.
+    if (saved)
+        FIconLines.update(item);
+    else
+        FIconLines.updateFailed(item);
+    if (++FUnsavedIconLines >= kIconLinesPerWrite)
+        SaveIconLines();
+}
+
+void TClassListFrame::SaveIconLines()
+{
+    if (FUnsavedIconLines == 0)
+        return;
+    FUnsavedIconLines = 0;
+    if (!WriteClassIconFile(classIconPath(), FIconLines.lines()))
         log(this, "class file not written");
 }
 
 void TClassListFrame::MsgFromIconThread(std::uint64_t serial, std::string& Msg)
 {
-    if (Msg != "finish" || serial != FIconThreadSerial)
+    if (Msg != "finish")
+        return;
+    SaveIconLines();
+    if (serial != FIconThreadSerial)
         return;
     FUpdateIconThread.reset();
     InitIconListWithoutInternet();
@@ -294,6 +318,8 @@ void TClassListFrame::MsgFromIconThread(std::uint64_t serial, std::string& Msg)
 
 void TClassListFrame::InitIconListWithoutInternet()
 {
+    // Classes whose pictures arrived since the last write belong to the folders read now.
+    SaveIconLines();
     FIconList = IconListFromLines(ReadClassIconFile(classIconPath()), FCurrentParentId,
                                   FShowIconManager ? &*FShowIconManager : nullptr);
 }
@@ -403,7 +429,7 @@ void TClassListFrame::MsgFromSingleLesson(std::string& Msg)
     const std::string parentId(parentIdField);
     const std::string children(childrenField);
     // The name is the rest of the message: class names may hold blanks.
-    const std::string className = QString::fromStdString(std::string(rest)).trimmed().toStdString();
+    const std::string className(TrimText(rest));
     if (!children.empty() && children != "0") {
         FCurrentParentId = classId;
         CurParentID = classId;

@@ -47,6 +47,8 @@ class TClassListFrame : public QWidget {
 public:
     static constexpr float kDesignWidth = 792;
     static constexpr float kDesignHeight = 574;
+    // Classes whose pictures arrive between two writes of the class file.
+    static constexpr int kIconLinesPerWrite = 200;
 
     explicit TClassListFrame(QWidget* parent = nullptr);
     ~TClassListFrame() override;
@@ -96,7 +98,10 @@ private:
     void RequestClassList();
     void MsgFromClassListThread(const std::string& parentId, std::string& Msg);
     void StartIconDownload(const std::vector<std::unique_ptr<TClassIconItem>>& list);
-    void IconSaved(const TClassIconItem& item);
+    // A picture saved or failed: its class's line changes in memory; the file is written every
+    // kIconLinesPerWrite classes and at "finish".
+    void IconSaved(const TClassIconItem& item, bool saved);
+    void SaveIconLines();
     void MsgFromIconThread(std::uint64_t serial, std::string& Msg);
     void InitIconListWithoutInternet();
     void DrawLessonInContainer();
@@ -124,6 +129,8 @@ private:
     std::vector<TSingleClassLesson*> FClassLessonManager;
     std::vector<QLabel*> FBoardManager;
     std::optional<ShownIconMap> FShowIconManager;
+    ClassIconLines FIconLines;
+    int FUnsavedIconLines = 0;
     QImage FBackground;
 
     QWidget* lyt_classList = nullptr;

@@ -80,9 +80,9 @@ bool TSingleClassLesson::LoadAnimation(const std::string& path)
             std::size_t end = text.find_first_of("\r\n", start);
             if (end == std::string::npos)
                 end = text.size();
-            const QString name = QString::fromStdString(text.substr(start, end - start)).trimmed();
-            if (!name.isEmpty())
-                FAniList.push_back(name.toStdString());
+            const std::string_view name = TrimText(std::string_view(text).substr(start, end - start));
+            if (!name.empty())
+                FAniList.emplace_back(name);
             start = end + 1;
         }
         FAniCount = static_cast<std::int32_t>(FAniList.size());

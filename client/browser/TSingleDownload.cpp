@@ -10,6 +10,7 @@
 
 #include "client/services/Configuration.h"
 #include "client/services/LocalSourceFile.h"
+#include "client/services/QueryValue.h"
 #include "client/services/TLogger.h"
 #include "platform/core/Stream.h"
 
@@ -59,27 +60,6 @@ void cutBack(const std::string& path, std::int64_t held)
     std::filesystem::resize_file(path, static_cast<std::uintmax_t>(held), error);
     if (error)
         throw DownloadError("the refused reply cannot be taken out of " + path + ": " + error.message());
-}
-
-// Query values may hold blanks, "&", "#" and any UTF-8; everything but the unreserved characters goes
-// percent-encoded, so a value never cuts the query.
-std::string queryValue(const std::string& value)
-{
-    static const char* const kHex = "0123456789ABCDEF";
-    std::string encoded;
-    encoded.reserve(value.size());
-    for (const char c : value) {
-        const auto byte = static_cast<unsigned char>(c);
-        if ((byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') || (byte >= '0' && byte <= '9') ||
-            c == '-' || c == '.' || c == '_' || c == '~') {
-            encoded.push_back(c);
-        } else {
-            encoded.push_back('%');
-            encoded.push_back(kHex[byte >> 4]);
-            encoded.push_back(kHex[byte & 0x0F]);
-        }
-    }
-    return encoded;
 }
 
 // Appends to a file that is opened with the first byte that arrives, so a refused reply leaves no
@@ -296,8 +276,8 @@ void TSingleDownload::FetchCurrentItem(platform::WorkerControl& control)
 std::string TSingleDownload::RequestAddress(const TSingleDownloadItem& item, std::int64_t startPos,
                                             const std::string& userId)
 {
-    return item.Uri + "?fstart=" + std::to_string(startPos) + "&fname=" + queryValue(item.SourceName) +
-           "&fa=" + queryValue(userId) + "&tb=" + queryValue(item.ClassID) + "&tc=" + queryValue(item.ParentID);
+    return item.Uri + "?fstart=" + std::to_string(startPos) + "&fname=" + EncodeQueryValue(item.SourceName) +
+           "&fa=" + EncodeQueryValue(userId) + "&tb=" + EncodeQueryValue(item.ClassID) + "&tc=" + EncodeQueryValue(item.ParentID);
 }
 
 TSingleDownload::Report TSingleDownload::ReportProgress()

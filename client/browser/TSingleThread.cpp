@@ -8,6 +8,7 @@
 #include <QImageReader>
 
 #include "client/browser/ClassIconFile.h"
+#include "client/services/CommonUtils.h"
 #include "client/services/QueryValue.h"
 #include "client/services/TLogger.h"
 #include "platform/core/TextCodec.h"
@@ -76,9 +77,7 @@ bool TSingleThread::IsUsablePicture(const std::string& bytes, std::int32_t frame
         const std::string index = platform::decodeTextFile(
             std::string_view(reinterpret_cast<const char*>(entry.data()), static_cast<std::size_t>(entry.size())));
         const std::size_t end = index.find_first_of("\r\n");
-        std::string first = index.substr(0, end);
-        while (!first.empty() && static_cast<unsigned char>(first.back()) <= 0x20)
-            first.pop_back();
+        const std::string first(TrimText(std::string_view(index).substr(0, end)));
         platform::MemoryStream frame;
         if (first.empty() || !package.LoadFileFromPackage(first, frame))
             return false;
@@ -99,10 +98,10 @@ void TSingleThread::Execute(platform::WorkerControl& control)
         } catch (const std::exception& error) {
             TLogger::GetInstance()->d("ClassListUnit", this, std::string("picture of ") + item->IconName + ": " + error.what());
         }
-        if (saved && !control.stopRequested()) {
+        if (!control.stopRequested()) {
             auto copy = std::make_shared<TClassIconItem>();
             item->AssignTo(*copy);
-            auto handler = OnIconSaved;
+            auto handler = saved ? OnIconSaved : OnIconFailed;
             platform::gui::postToMainThread(receiver_, "TSingleThread.SaveDownloadedIcon", [handler, copy] {
                 if (handler)
                     handler(*copy);
@@ -127,6 +126,8 @@ bool TSingleThread::SaveDownloadedIcon(const TClassIconItem& item, platform::Wor
     platform::net::HttpRequest request;
     request.url = *address;
     request.timeouts = Timeouts;
+    if (!request.timeouts.total)
+        request.timeouts.total = kPictureDeadline;
     request.maxBodyBytes = kMaxPictureBytes;
     request.failOnErrorStatus = true;
     request.stop = &control.stopFlag();

@@ -3,9 +3,11 @@
 // worker, checks that each is a picture the tile can show (a PNG within 4096 x 4096, or an animation
 // package whose "index.txt" names frames it holds) and saves it in the data folder under the class's
 // icon name. Each saved picture is reported to the owner on the main thread (which updates the class
-// file there); a picture that fails is skipped and keeps its old line, so the next load tries again.
+// file there); a picture that fails is reported too, so its class keeps a line that makes the next load
+// try again.
 // After the last class the owner gets "finish", always, unless it asked the thread to stop.
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -26,6 +28,9 @@ public:
     static constexpr std::uint64_t kMaxPictureBytes = std::uint64_t{8} << 20;
     static constexpr int kMaxPictureSide = 4096;
     static constexpr std::size_t kMaxAnimationInflated = std::size_t{64} << 20;
+    // The longest one picture may take, unless Timeouts sets its own total: the catalogue waits for
+    // every picture, and a server that trickles must not hold it for ever.
+    static constexpr std::chrono::milliseconds kPictureDeadline{60000};
 
     TSingleThread() = default;
 
@@ -33,6 +38,8 @@ public:
     records::TSendOut OnSendOut;
     // A class whose picture has just been saved.
     std::function<void(const TClassIconItem& item)> OnIconSaved;
+    // A class whose picture could not be fetched or was no picture the tile can show.
+    std::function<void(const TClassIconItem& item)> OnIconFailed;
     platform::net::HttpTimeouts Timeouts;
 
     // Copies the classes whose pictures are to be fetched.

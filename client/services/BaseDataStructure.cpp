@@ -103,6 +103,12 @@ bool CaseInsensitiveLess::operator()(std::string_view a, std::string_view b) con
                                         [](char x, char y) { return lowerAscii(x) < lowerAscii(y); });
 }
 
+const std::string& SharedText::none()
+{
+    static const std::string none;
+    return none;
+}
+
 void TChapterSourceItem::AssignTo(TPersistent& Dest) const
 {
     auto& target = sameClassOr<TChapterSourceItem>(Dest, *this);

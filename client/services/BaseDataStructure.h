@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -60,12 +61,34 @@ struct CaseInsensitiveLess {
 template <typename T>
 using CaseInsensitiveMap = std::map<std::string, T, CaseInsensitiveLess>;
 
+// A text that copies share instead of duplicating: every source of a chapter package carries the
+// package's one address, so a list of many sources holds it once. Reads as a plain string.
+class SharedText {
+public:
+    SharedText() = default;
+    SharedText(std::string text) : text_(std::make_shared<const std::string>(std::move(text))) {}
+    SharedText(const char* text) : SharedText(std::string(text)) {}
+
+    const std::string& str() const { return text_ ? *text_ : none(); }
+    operator const std::string&() const { return str(); }
+    bool empty() const { return str().empty(); }
+
+    friend bool operator==(const SharedText& a, const SharedText& b) { return a.str() == b.str(); }
+    friend bool operator==(const SharedText& a, const std::string& b) { return a.str() == b; }
+    friend bool operator==(const SharedText& a, const char* b) { return a.str() == b; }
+    friend std::ostream& operator<<(std::ostream& out, const SharedText& text) { return out << text.str(); }
+
+private:
+    static const std::string& none();
+    std::shared_ptr<const std::string> text_;
+};
+
 // One file of a chapter.
 class TChapterSourceItem : public TPersistent {
 public:
     std::string SourceName;  // as the server lists it
     std::int32_t Size = 0;   // full size in bytes
-    std::string Uri;
+    SharedText Uri;          // the package's address, shared with the package's other sources
     std::string Version;     // compared as text
     bool NeedUpdate = false; // the stored copy is outdated
 

@@ -31,20 +31,6 @@ constexpr const char* kZoomAnimation = "amber-zoom";
 // The tile's place before it was zoomed, kept on the tile while it is away from it.
 constexpr const char* kZoomHome = "amberZoomHome";
 
-bool isTrimmed(char c)
-{
-    return static_cast<unsigned char>(c) <= 0x20;
-}
-
-std::string_view trimmed(std::string_view text)
-{
-    while (!text.empty() && isTrimmed(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && isTrimmed(text.back()))
-        text.remove_suffix(1);
-    return text;
-}
-
 struct CodeDeleter {
     void operator()(pcre2_code* code) const { pcre2_code_free(code); }
 };
@@ -80,17 +66,26 @@ void animateZoom(QWidget* control, const QRect& to, bool backHome)
 
 }  // namespace
 
+std::string_view TrimText(std::string_view text)
+{
+    while (!text.empty() && static_cast<unsigned char>(text.front()) <= 0x20)
+        text.remove_prefix(1);
+    while (!text.empty() && static_cast<unsigned char>(text.back()) <= 0x20)
+        text.remove_suffix(1);
+    return text;
+}
+
 void NextToken(std::string& S, char Sep, std::string& Token) noexcept
 {
     try {
-        const std::string_view text = trimmed(S);
+        const std::string_view text = TrimText(S);
         const std::size_t separatorAt = text.find(Sep);
         std::string token;
         std::string rest;
         if (separatorAt == std::string_view::npos) {
             token.assign(text);
         } else {
-            token.assign(trimmed(text.substr(0, separatorAt)));
+            token.assign(TrimText(text.substr(0, separatorAt)));
             rest.assign(text.substr(separatorAt + 1));
         }
         S = std::move(rest);

@@ -22,6 +22,9 @@ class Stream;
 
 namespace client {
 
+// text without the bytes up to 0x20 (blanks, line ends, control characters) at both ends.
+std::string_view TrimText(std::string_view text);
+
 // Trims S (every character up to 0x20 at both ends), then cuts the first token before Sep off it: Token
 // is that text trimmed and S keeps what follows the separator (untrimmed). Without Sep in S the whole
 // of S is the token and S becomes empty; an empty S gives an empty token. Never throws; on failure

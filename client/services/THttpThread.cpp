@@ -84,6 +84,8 @@ std::string THttpThread::FetchText()
     platform::net::HttpRequest request;
     request.url = FURI;
     request.timeouts = Timeouts;
+    if (!request.timeouts.total)
+        request.timeouts.total = kPageRequestDeadline;
     request.maxBodyBytes = MaxReplyBytes;
     request.stop = StopFlag();
     return platform::cp936ToUtf8(platform::net::get(request).body);

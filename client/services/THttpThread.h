@@ -4,6 +4,7 @@
 // blank and the reply decoded from code page 936, or the kind followed by " error" when the request
 // failed. The HTTP status is not judged: whatever body arrives is the reply.
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -14,6 +15,10 @@
 #include "records/BasicClass.h"
 
 namespace client {
+
+// The longest a page request may take from connecting to its last byte, unless Timeouts sets its own:
+// page replies are short texts, and a server that trickles must not hold a waiting panel for ever.
+inline constexpr std::chrono::milliseconds kPageRequestDeadline{30000};
 
 class THttpThread {
 public:
@@ -26,8 +31,8 @@ public:
     // The owner's handler; installed before Start.
     records::TSendOut OnSendOut;
 
-    // Time-outs of the request (the program's: 60 s to connect, 60 s without a byte) and the largest
-    // reply taken; tests shorten them.
+    // Time-outs of the request (the program's: 60 s to connect, 60 s without a byte, the whole request
+    // within kPageRequestDeadline when no total is set) and the largest reply taken; tests shorten them.
     platform::net::HttpTimeouts Timeouts;
     std::uint64_t MaxReplyBytes = std::uint64_t{16} << 20;
 

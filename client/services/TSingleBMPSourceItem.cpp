@@ -102,7 +102,7 @@ void TSingleBMPSourceItem::loadPictureSetting(const std::string& key, std::strin
             loadAnimation(std::move(rest));
             return;
         }
-        const std::string name(records::trimText(rest));
+        const std::string name(TrimText(rest));
         if (auto picture = pictureFrom(*FSourceRecord, name))
             FSourceManager[key] = std::make_unique<platform::gui::Bitmap>(std::move(*picture));
     } catch (const std::exception& e) {

@@ -14,7 +14,6 @@
 #include "client/services/CommonUtils.h"
 #include "client/services/TLogger.h"
 #include "platform/core/TextCodec.h"
-#include "records/MoveText.h"
 
 namespace client {
 
@@ -110,7 +109,7 @@ PreferenceEntries ReadPreferenceText(std::string_view fileBytes)
         NextToken(rest, kKeySeparator, key);
         if (key.empty())
             continue;
-        std::string value(records::trimText(rest));
+        std::string value(TrimText(rest));
         const auto [place, added] = entries.values.insert_or_assign(key, std::move(value));
         if (added)
             entries.keys.push_back(key);

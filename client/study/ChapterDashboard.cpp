@@ -26,15 +26,6 @@ void log(const void* instance, std::string_view text)
         logger->d("ChapterDashboardF", instance, text);
 }
 
-std::string_view trimmed(std::string_view text)
-{
-    const auto first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string_view::npos)
-        return {};
-    const auto last = text.find_last_not_of(" \t\r\n");
-    return text.substr(first, last - first + 1);
-}
-
 // A number of seconds as the screens send it: decimal, with a point for a fraction.
 std::optional<double> secondsOf(const std::string& text)
 {
@@ -61,7 +52,7 @@ DashboardMessage SplitMessage(const std::string& Msg)
     const auto blank = Msg.find(' ');
     if (blank == std::string::npos)
         return {Msg, {}};
-    return {Msg.substr(0, blank), std::string(trimmed(std::string_view(Msg).substr(blank + 1)))};
+    return {Msg.substr(0, blank), std::string(TrimText(std::string_view(Msg).substr(blank + 1)))};
 }
 
 ChapterDashboard::ChapterDashboard(Screens screens)

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 
+#include "client/services/CommonUtils.h"
 #include "platform/core/TextCodec.h"
 #include "records/SgfImport.h"
 
@@ -15,10 +16,7 @@ constexpr int kLargestBoard = 21;
 
 int parseBoardSize(std::string_view text)
 {
-    while (!text.empty() && static_cast<unsigned char>(text.front()) <= ' ')
-        text.remove_prefix(1);
-    while (!text.empty() && static_cast<unsigned char>(text.back()) <= ' ')
-        text.remove_suffix(1);
+    text = TrimText(text);
     int value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (error != std::errc() || end != text.data() + text.size())

@@ -9,17 +9,6 @@ namespace client::practice {
 
 namespace {
 
-std::string trimmed(const std::string& text)
-{
-    std::size_t begin = 0;
-    std::size_t end = text.size();
-    while (begin < end && static_cast<unsigned char>(text[begin]) <= ' ')
-        ++begin;
-    while (end > begin && static_cast<unsigned char>(text[end - 1]) <= ' ')
-        --end;
-    return text.substr(begin, end - begin);
-}
-
 std::optional<int> wholeNumber(const std::string& text)
 {
     int value = 0;
@@ -35,13 +24,13 @@ BoardMessageOutcome judgeBoardMessage(const std::string& message, const BoardSta
 {
     BoardMessageOutcome out;
     out.message = message;
-    const bool nothingChosen = trimmed(state.chosenPoints).empty();
+    const bool nothingChosen = TrimText(state.chosenPoints).empty();
     if (nothingChosen) {
-        const std::string comment = trimmed(state.comment);
+        const std::string comment(TrimText(state.comment));
         if (!comment.empty())
             out.texts.push_back(comment);
     }
-    if (!trimmed(state.choiceText).empty()) {
+    if (!TrimText(state.choiceText).empty()) {
         out.showChoice = true;
         return out;
     }
@@ -91,7 +80,7 @@ std::optional<ChoiceQuestion> ParseChoiceText(std::string text)
 {
     // One pass over the text: the count comes from the record and may name far more fields than exist.
     const std::vector<std::string> fields = SplitToList(text, '`');
-    const auto field = [&](std::size_t index) { return index < fields.size() ? trimmed(fields[index]) : std::string(); };
+    const auto field = [&](std::size_t index) { return index < fields.size() ? std::string(TrimText(fields[index])) : std::string(); };
     const std::optional<int> count = wholeNumber(field(0));
     if (!count || *count < 0)
         return std::nullopt;

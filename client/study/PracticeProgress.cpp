@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "client/services/CommonUtils.h"
+
 namespace client::practice {
 
 std::string PracticeKey(const std::string& parentId, const std::string& classId, const std::string& chapterId)
@@ -11,11 +13,7 @@ std::string PracticeKey(const std::string& parentId, const std::string& classId,
 
 int RememberedProblem(const std::string& value)
 {
-    std::string_view text = value;
-    while (!text.empty() && static_cast<unsigned char>(text.front()) <= ' ')
-        text.remove_prefix(1);
-    while (!text.empty() && static_cast<unsigned char>(text.back()) <= ' ')
-        text.remove_suffix(1);
+    std::string_view text = TrimText(value);
     if (!text.empty() && text.front() == '+')
         text.remove_prefix(1);
     int number = 0;

@@ -99,14 +99,6 @@ QWidget* layer(QWidget* parent, const char* name)
     return widget;
 }
 
-std::string trimmed(const std::string& text)
-{
-    std::string copy = text;
-    std::string token;
-    NextToken(copy, '\0', token);
-    return token;
-}
-
 void guarded(const char* operation, const std::function<void()>& body)
 {
     platform::gui::runGuarded(operation, body);
@@ -628,7 +620,7 @@ void TlylFrame::LoadQipu(const std::string& entryName)
         xBoard->show();
         xBoard->NowShowMoveIndicator = true;
         xBoard->GotoStep(-4);
-        const std::string comment = trimmed(selfPu->GetCurrentComment());
+        const std::string comment(TrimText(selfPu->GetCurrentComment()));
         ShowContentText(comment.empty() ? practice::kDoProblemText : comment);
         xBoard->SetIndicator_EX(Indicator, -9, -9);
         xBoard->DrawGraph_Ex();
@@ -878,7 +870,7 @@ void TlylFrame::Image5Click()
     HideFeedback();
     if (!xBoard || !selfPu || xBoard->isHidden())
         return;
-    if (!trimmed(selfPu->GetCurrentXuanze()).empty()) {
+    if (!TrimText(selfPu->GetCurrentXuanze()).empty()) {
         const std::string& right = FChooseRightPos;
         if (right.size() == 1 && right[0] >= '1' && right[0] <= '4') {
             const int option = right[0] - '0';
@@ -887,7 +879,7 @@ void TlylFrame::Image5Click()
         }
         return;
     }
-    if (!trimmed(selfPu->getChosenPoint()).empty()) {
+    if (!TrimText(selfPu->getChosenPoint()).empty()) {
         xBoard->SetCurrentChosenPoint();
         return;
     }

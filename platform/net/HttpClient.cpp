@@ -3,6 +3,8 @@
 #include <curl/curl.h>
 #include <curl/header.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <exception>
 #include <memory>
@@ -226,6 +228,12 @@ void setOption(CURL* easy, CURLoption option, Value value)
         throw HttpError("the request cannot be set up");
 }
 
+void applyDeadline(CURL* easy, const HttpTimeouts& timeouts)
+{
+    if (timeouts.total)
+        setOption(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(std::max<std::int64_t>(timeouts.total->count(), 1)));
+}
+
 HttpResponse run(const HttpRequest& request, std::string* body, Stream* target)
 {
     if (stopRequested(request))
@@ -254,6 +262,7 @@ HttpResponse run(const HttpRequest& request, std::string* body, Stream* target)
     setOption(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.timeouts.connect.count()));
     setOption(e, CURLOPT_LOW_SPEED_LIMIT, request.timeouts.lowSpeedBytes);
     setOption(e, CURLOPT_LOW_SPEED_TIME, request.timeouts.lowSpeedSeconds);
+    applyDeadline(e, request.timeouts);
     setOption(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.maxBodyBytes));
     setOption(e, CURLOPT_ERRORBUFFER, errorText);
     setOption(e, CURLOPT_WRITEFUNCTION, &onWrite);

@@ -39,6 +39,9 @@ struct HttpTimeouts {
     // server that accepts and never answers. No limit on the whole transfer: downloads may be long.
     long lowSpeedBytes = 1;
     long lowSpeedSeconds = 60;
+    // The whole request, from connecting to the last byte; none: no limit. A server that sends a byte
+    // now and then passes the low-speed test for ever; this ends it.
+    std::optional<std::chrono::milliseconds> total{};
 };
 
 struct HttpRequest {

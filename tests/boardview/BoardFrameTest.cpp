@@ -409,6 +409,49 @@ TYPED_TEST(Frames, AFrameOfAMoveWithMarksVariationsToolAndNumbers)
     EXPECT_EQ(this->written().tool.kind, TDrawingType::tdNothing);
 }
 
+// A listening lesson shows the letters the frame carries, so they must be the letters the board drew.
+TEST(PlayFrames, VariationLettersAreTheBoardsLetters)
+{
+    const struct {
+        const char* moves;
+        std::vector<boardview::FrameMark> letters;
+    } cases[] = {
+        // The next move is a pass: it shows no letter but uses A up.
+        {"B[DD]<V W[EE];/V>;W[WW];", {{'B', 5, 5}}},
+        // A variation opening with a pass shows none and uses none up.
+        {"B[DD]<V W[WW];/V><V W[FF];/V>;W[EE];", {{'A', 5, 5}, {'B', 6, 6}}},
+        // A variation on the next move's point, or on a point already lettered, is not lettered twice.
+        {"B[DD]<V W[EE];/V><V W[FF];/V><V W[FF];/V><V W[GG];/V>;W[EE];", {{'A', 5, 5}, {'B', 6, 6}, {'C', 7, 7}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.moves);
+        Harness<Variant::Play> h;
+        auto& b = *h.board;
+        auto record = recordOf<Variant::Play>(c.moves);
+        record->CurrentStep = record->Content()->CurrentSub()->HeadNode();
+        b.pu = record.get();
+        b.GotoStep(0);
+        std::vector<boardview::FrameMark> drawn;
+        const auto texts = h.lastRedraw(Kind::FillText);
+        ASSERT_EQ(b.CurrentWritedStr.size(), 2 * texts.size());
+        for (std::size_t i = 0; i < texts.size(); ++i)
+            drawn.push_back({static_cast<std::uint8_t>(texts[i].text.at(0)),
+                             static_cast<std::uint8_t>(records::CorStrToNum(b.CurrentWritedStr[2 * i])),
+                             static_cast<std::uint8_t>(records::CorStrToNum(b.CurrentWritedStr[2 * i + 1]))});
+        EXPECT_EQ(drawn, c.letters);
+
+        platform::MemoryStream out;
+        std::int64_t index = -1;
+        ASSERT_TRUE(b.WriteFrameImageToStream(0, out, index));
+        out.seek(0);
+        std::vector<boardview::FrameMark> written;
+        for (const auto& mark : boardview::readFrame(out).marks)
+            if (mark.code >= 'A' && mark.code <= 'Z')
+                written.push_back(mark);
+        EXPECT_EQ(written, c.letters);
+    }
+}
+
 TYPED_TEST(Frames, NumbersAreWrittenColumnByColumn)
 {
     auto record = this->show("B[DQ];W[QD];B[DD];");

@@ -195,3 +195,15 @@ TEST_F(HttpClientTest, AServerThatNeverAnswersTimesOut)
     EXPECT_THROW(platform::net::get(r), HttpError);
     EXPECT_LT(std::chrono::steady_clock::now() - began, 5s);
 }
+
+TEST_F(HttpClientTest, AServerThatTricklesIsGivenUpAtTheOverallDeadline)
+{
+    // A byte every 300 ms keeps the low-speed test happy; only the deadline ends the request.
+    server.setFault("/file", faultWith([](Fault& f) {
+                        f.trickleBytes = 1;
+                        f.trickleDelay = 300ms;
+                    }));
+    HttpRequest r = request("/file");
+    r.timeouts.total = 1500ms;
+    EXPECT_THROW(platform::net::get(r), HttpError);
+}

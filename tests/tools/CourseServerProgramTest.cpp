@@ -1,4 +1,5 @@
-// The course_server program: prints its port first, serves, and ends cleanly on SIGTERM.
+// The course_server program: prints its port first, serves, prints the SMS codes it sends, and ends
+// cleanly on SIGTERM.
 #include <gtest/gtest.h>
 
 #include <poll.h>
@@ -30,26 +31,32 @@ TEST(CourseServerProgram, PrintsItsPortServesAndStopsOnTerm) {
     posix_spawn_file_actions_destroy(&actions);
     close(out[1]);
 
-    // The first line: the port. Building the course takes a moment under the sanitizers.
-    std::string line;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    while (line.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline) {
-        pollfd ready{out[0], POLLIN, 0};
-        if (poll(&ready, 1, 1000) <= 0) continue;
-        char chunk[256];
-        ssize_t got = read(out[0], chunk, sizeof chunk);
-        if (got <= 0) break;
-        line.append(chunk, static_cast<std::size_t>(got));
-    }
-    close(out[0]);
-    ASSERT_NE(line.find('\n'), std::string::npos) << line;
-    const int port = std::stoi(line.substr(0, line.find('\n')));
+    // Reads the output until it holds text (or two minutes pass: building the course takes a moment
+    // under the sanitizers).
+    std::string output;
+    const auto readUntil = [&](const std::string& text) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while (output.find(text) == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+            pollfd ready{out[0], POLLIN, 0};
+            if (poll(&ready, 1, 1000) <= 0) continue;
+            char chunk[256];
+            ssize_t got = read(out[0], chunk, sizeof chunk);
+            if (got <= 0) break;
+            output.append(chunk, static_cast<std::size_t>(got));
+        }
+        return output.find(text) != std::string::npos;
+    };
+    // The first line: the port.
+    ASSERT_TRUE(readUntil("\n")) << output;
+    const int port = std::stoi(output.substr(0, output.find('\n')));
     ASSERT_GT(port, 0);
-
     auto reply = testsupport::httpGet(static_cast<std::uint16_t>(port), "/newrowanphp/cask/zuoye/sjdengluyz_bd.php?a=student1&b=abc123");
     ASSERT_TRUE(reply);
     EXPECT_EQ(reply->body, "student1`1");
-
+    // An SMS code reaches no phone: it is printed.
+    ASSERT_TRUE(testsupport::httpGet(static_cast<std::uint16_t>(port), "/duanxintz/classSendCode.php?a=13900139000"));
+    EXPECT_TRUE(readUntil("SMS code for 13900139000: ")) << output;
+    close(out[0]);
     ASSERT_EQ(kill(child, SIGTERM), 0);
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);

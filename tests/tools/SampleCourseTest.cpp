@@ -12,6 +12,7 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/core/Stream.h"
@@ -334,29 +335,93 @@ TEST_F(SampleCourseTest, AccountPagesFollowTheUserTable) {
         {check + "newuser1", "1"},
         {check + "nobody", "0"},
         {std::string(pages::SendCode) + "?a=13900139000", "1"},
+        {std::string(pages::SendCode) + "?a=13700137000", "1"},
+        {std::string(pages::SendCode) + "?a=", "0"},
         {reg + "?b=fresh01&d=pass99", "1"},
         {reg + "?b=fresh01&d=other1", "0"},
         {reg + "?b=&d=pass99", "0"},
         {login + "fresh01&b=pass99", "fresh01`0"},
-        {bind + "?a=000000&b=13900139000&d=fresh01", "2"},
-        {bind + "?a=123456&b=13800138000&d=fresh01", "3"},
-        {bind + "?a=123456&b=13900139000&d=nobody", "0"},
-        {bind + "?a=123456&b=13900139000&d=fresh01", "1"},
+        {bind + "?a={wrong}&b=13900139000&d=fresh01", "2"},
+        // A code proves only the phone it was sent to.
+        {bind + "?a={other}&b=13900139000&d=fresh01", "2"},
+        {bind + "?a={code}&b=13800138000&d=fresh01", "3"},
+        {bind + "?a={code}&b=13900139000&d=nobody", "0"},
+        {bind + "?a={code}&b=13900139000&d=fresh01", "1"},
         {login + "fresh01&b=pass99", "fresh01`1"},
         {check + "fresh01", "13900139000"},
-        {reset + "?a=000000&b=13900139000&d=newpw1&e=2&f=fresh01", "0"},
-        {reset + "?a=123456&b=13800138000&d=newpw1&e=2&f=fresh01", "0"},
-        {reset + "?a=123456&b=13900139000&d=newpw1&e=2&f=nobody", "0"},
-        {reset + "?a=123456&b=13900139000&d=newpw1&e=2&f=fresh01", "1"},
+        // The binding used the code up.
+        {reset + "?a={used}&b=13900139000&d=newpw1&e=2&f=fresh01", "0"},
+        {std::string(pages::SendCode) + "?a=13900139000", "1"},
+        {reset + "?a={wrong}&b=13900139000&d=newpw1&e=2&f=fresh01", "0"},
+        {reset + "?a={code}&b=13800138000&d=newpw1&e=2&f=fresh01", "0"},
+        {reset + "?a={code}&b=13900139000&d=newpw1&e=2&f=nobody", "0"},
+        {reset + "?a={code}&b=13900139000&d=newpw1&e=2&f=fresh01", "1"},
         {login + "fresh01&b=pass99", "0"},
         {login + "fresh01&b=newpw1", "fresh01`1"},
         // A name sent as raw code page 936 bytes is the same account as its UTF-8 escape.
         {reg + "?b=" + chineseName + "&d=pass77", "1"},
         {login + "%E6%A3%8B%E6%89%8B%E4%B8%80%E5%8F%B7&b=pass77", "棋手一号`0"},
     };
-    for (const auto& step : steps) EXPECT_EQ(text(get(step.target)), step.reply) << step.target;
+    // {code} is the code last sent to 13900139000, {other} the one sent to 13700137000, {wrong} neither,
+    // {used} the code a binding has taken.
+    std::string used;
+    for (const auto& step : steps) {
+        std::string target = step.target;
+        const std::string code = course->codeSentTo("13900139000").value_or("none");
+        const std::string other = course->codeSentTo("13700137000").value_or("none");
+        std::string wrong = code;
+        wrong.back() = wrong.back() == '0' ? '1' : '0';
+        for (const auto& [mark, value] : {std::pair<std::string, std::string>{"{code}", code}, {"{other}", other},
+                                          {"{wrong}", wrong}, {"{used}", used}})
+            if (auto at = target.find(mark); at != std::string::npos) target.replace(at, mark.size(), value);
+        EXPECT_EQ(text(get(target)), step.reply) << step.target;
+        if (target.rfind(bind, 0) == 0 && step.reply == "1") used = code;
+    }
     // The replies themselves are code page 936.
     EXPECT_EQ(get(login + chineseName + "&b=pass77").body, chineseName + "`0");
+}
+
+TEST_F(SampleCourseTest, SmsCodesExpireAndANewRequestReplacesTheOldCode) {
+    const std::string send = std::string(pages::SendCode) + "?a=13600136000";
+    const std::string bind = std::string(pages::BindPhone) + "?b=13600136000&d=student2&a=";
+    ASSERT_EQ(text(get(std::string(pages::Register) + "?b=student2&d=pass22")), "1");
+    ASSERT_EQ(text(get(send)), "1");
+    const std::string first = course->codeSentTo("13600136000").value();
+    EXPECT_EQ(first.size(), 6u);
+    ASSERT_EQ(text(get(send)), "1");
+    const std::string second = course->codeSentTo("13600136000").value();
+    if (first != second) {
+        EXPECT_EQ(text(get(bind + first)), "2") << "replaced by the newer code";
+    }
+    course->setCodeLifetime(200ms);
+    ASSERT_EQ(text(get(send)), "1");
+    const std::string shortLived = course->codeSentTo("13600136000").value();
+    std::this_thread::sleep_for(300ms);
+    EXPECT_FALSE(course->codeSentTo("13600136000"));
+    EXPECT_EQ(text(get(bind + shortLived)), "2") << "expired";
+    course->setCodeLifetime(std::chrono::minutes(5));
+    ASSERT_EQ(text(get(send)), "1");
+    EXPECT_EQ(text(get(bind + course->codeSentTo("13600136000").value())), "1");
+}
+
+TEST_F(SampleCourseTest, TheLoginReplyCanCarryTheUserIdAlone) {
+    course->setLoginReplyHasBindFlag(false);
+    EXPECT_EQ(text(get(std::string(pages::UserLogin) + "?a=newuser1&b=abcdef")), "newuser1");
+    EXPECT_EQ(text(get(std::string(pages::UserLogin) + "?a=newuser1&b=wrong1")), "0");
+    course->setLoginReplyHasBindFlag(true);
+    EXPECT_EQ(text(get(std::string(pages::UserLogin) + "?a=newuser1&b=abcdef")), "newuser1`0");
+}
+
+TEST_F(SampleCourseTest, PicturesCanBeMissingOrNoPictures) {
+    const std::string path = std::string(pages::ClassIcons) + "icon_20.png";
+    course->setPictureReply("icon_20.png", SampleCourse::PictureReply::Missing);
+    EXPECT_EQ(get(path).status, 404);
+    course->setPictureReply("icon_20.png", SampleCourse::PictureReply::NotAPicture);
+    auto page = get(path);
+    EXPECT_EQ(page.status, 200);
+    EXPECT_TRUE(page.body.starts_with("<html>"));
+    course->setPictureReply("icon_20.png", SampleCourse::PictureReply::Normal);
+    EXPECT_EQ(get(path).body, course->icons().at("icon_20.png"));
 }
 
 TEST_F(SampleCourseTest, OfficialAccountPictureIsAJpeg) {

@@ -4,9 +4,11 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <span>
+#include <random>
 #include <stdexcept>
 
 #include "platform/core/Stream.h"
@@ -514,10 +516,7 @@ void SampleCourse::install(HttpServer& server) {
         return response;
     });
     server.routePrefix(pages::ClassIcons, [this](const HttpRequest& request) {
-        std::string name = request.path.substr(std::strlen(pages::ClassIcons));
-        auto found = icons_.find(name);
-        if (found == icons_.end()) return HttpResponse::text("", 404);
-        return HttpResponse::file(request, found->second, name.ends_with(".png") ? "image/png" : BinaryType);
+        return pictureReply(request, request.path.substr(std::strlen(pages::ClassIcons)));
     });
     server.route(pages::ChapterList, [this, host](const HttpRequest& request) {
         int classId = parseInt(request.query("classid").value_or("")).value_or(0);
@@ -541,13 +540,64 @@ void SampleCourse::install(HttpServer& server) {
     });
 }
 
+void SampleCourse::setPictureReply(const std::string& fileName, PictureReply reply) {
+    std::lock_guard lock(picturesMutex_);
+    pictureReplies_[fileName] = reply;
+}
+
+HttpResponse SampleCourse::pictureReply(const HttpRequest& request, const std::string& fileName) const {
+    PictureReply reply = PictureReply::Normal;
+    {
+        std::lock_guard lock(picturesMutex_);
+        if (auto set = pictureReplies_.find(fileName); set != pictureReplies_.end()) reply = set->second;
+    }
+    auto found = icons_.find(fileName);
+    if (found == icons_.end() || reply == PictureReply::Missing) return HttpResponse::text("<html><body>404 Not Found</body></html>", 404);
+    if (reply == PictureReply::NotAPicture) {
+        HttpResponse page = HttpResponse::text("<html><head><title>Welcome</title></head><body>Please sign in</body></html>");
+        page.contentType = "text/html";
+        return page;
+    }
+    return HttpResponse::file(request, found->second, fileName.ends_with(".png") ? "image/png" : BinaryType);
+}
+
 HttpResponse SampleCourse::login(const HttpRequest& request) {
     std::string name = queryText(request, "a");
     std::string password = queryText(request, "b");
     std::lock_guard lock(usersMutex_);
     auto found = users_.find(name);
     if (found == users_.end() || name.empty() || found->second.password != password) return textReply("0");
+    if (!loginHasBindFlag_) return textReply(found->second.name);
     return textReply(found->second.name + "`" + (found->second.phone.empty() ? "0" : "1"));
+}
+
+void SampleCourse::setLoginReplyHasBindFlag(bool withFlag) { loginHasBindFlag_ = withFlag; }
+
+std::optional<std::string> SampleCourse::codeSentTo(const std::string& phone) const {
+    std::lock_guard lock(codesMutex_);
+    auto found = codes_.find(phone);
+    if (found == codes_.end() || std::chrono::steady_clock::now() >= found->second.expires) return std::nullopt;
+    return found->second.code;
+}
+
+void SampleCourse::setCodeLifetime(std::chrono::milliseconds lifetime) {
+    std::lock_guard lock(codesMutex_);
+    codeLifetime_ = lifetime;
+}
+
+void SampleCourse::setCodeListener(std::function<void(const std::string& phone, const std::string& code)> listener) {
+    std::lock_guard lock(codesMutex_);
+    codeListener_ = std::move(listener);
+}
+
+bool SampleCourse::takeCode(const std::string& phone, const std::string& code) {
+    std::lock_guard lock(codesMutex_);
+    auto found = codes_.find(phone);
+    if (found == codes_.end() || code.empty() || found->second.code != code ||
+        std::chrono::steady_clock::now() >= found->second.expires)
+        return false;
+    codes_.erase(found);
+    return true;
 }
 
 HttpResponse SampleCourse::checkUserName(const HttpRequest& request) {
@@ -558,8 +608,21 @@ HttpResponse SampleCourse::checkUserName(const HttpRequest& request) {
 }
 
 HttpResponse SampleCourse::sendCode(const HttpRequest& request) {
-    // Nothing is sent: every phone "receives" the fixed code.
-    return textReply(queryText(request, "a").empty() ? "0" : "1");
+    const std::string phone = queryText(request, "a");
+    if (phone.empty()) return textReply("0");
+    char code[8];
+    std::function<void(const std::string&, const std::string&)> listener;
+    {
+        std::lock_guard lock(codesMutex_);
+        if (codeSeed_ == 0) codeSeed_ = std::random_device{}() | 1u;
+        // Six digits from a small generator of our own; any code is as good as another to the client.
+        codeSeed_ = codeSeed_ * 1664525u + 1013904223u;
+        std::snprintf(code, sizeof code, "%06u", static_cast<unsigned>((codeSeed_ >> 8) % 1000000u));
+        codes_[phone] = {code, std::chrono::steady_clock::now() + codeLifetime_};
+        listener = codeListener_;
+    }
+    if (listener) listener(phone, code);
+    return textReply("1");
 }
 
 HttpResponse SampleCourse::registerUser(const HttpRequest& request) {
@@ -578,9 +641,9 @@ HttpResponse SampleCourse::bindPhone(const HttpRequest& request) {
     std::lock_guard lock(usersMutex_);
     auto found = users_.find(name);
     if (found == users_.end() || phone.empty()) return textReply("0");
-    if (code != SmsCode) return textReply("2");
     for (const auto& [otherName, other] : users_)
         if (otherName != name && other.phone == phone) return textReply("3");
+    if (!takeCode(phone, code)) return textReply("2");
     found->second.phone = phone;
     return textReply("1");
 }
@@ -593,8 +656,8 @@ HttpResponse SampleCourse::resetPassword(const HttpRequest& request) {
     std::lock_guard lock(usersMutex_);
     auto found = users_.find(name);
     // The code proves the phone, and the phone must be the account's own.
-    if (found == users_.end() || code != SmsCode || password.empty() || request.query("e") != "2" ||
-        found->second.phone.empty() || found->second.phone != phone)
+    if (found == users_.end() || password.empty() || request.query("e") != "2" || found->second.phone.empty() ||
+        found->second.phone != phone || !takeCode(phone, code))
         return textReply("0");
     found->second.password = password;
     return textReply("1");

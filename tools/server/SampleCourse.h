@@ -4,7 +4,10 @@
 // table. install() puts its pages on an HttpServer; every address in a reply is built on that server's
 // base address. Text replies are code page 936.
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -85,7 +88,6 @@ struct SampleUser {
 
 class SampleCourse {
 public:
-    static constexpr const char* SmsCode = "123456";  // the one code the messaging server "sends"
     static constexpr int RootFolderId = 3;
 
     // Builds every file; takes a moment. mediaFolder may hold "lesson.mov" (the video lessons' movie) and
@@ -103,6 +105,24 @@ public:
     const std::map<std::string, std::string>& icons() const { return icons_; }
     const std::string& officialCode() const { return officialCode_; }
     std::optional<SampleUser> user(const std::string& name) const;
+
+    // ---- Class pictures that go wrong, per picture file name (icon + ".png" or ".dat")
+    enum class PictureReply { Normal, Missing, NotAPicture };
+    // Missing answers 404; NotAPicture answers 200 with an HTML page, as a portal or a broken store does.
+    void setPictureReply(const std::string& fileName, PictureReply reply);
+
+    // ---- SMS codes: the messaging page "sends" a fresh six-digit code to a phone for each request; the
+    // code proves that phone only, replaces the phone's earlier code, is used up by a binding or reset
+    // that takes it, and expires after the lifetime (five minutes unless set).
+    // The last code sent to phone that is still good: what the student would read on the phone.
+    std::optional<std::string> codeSentTo(const std::string& phone) const;
+    void setCodeLifetime(std::chrono::milliseconds lifetime);
+    // Told of every code sent (on the server's thread): the sample server program prints them.
+    void setCodeListener(std::function<void(const std::string& phone, const std::string& code)> listener);
+
+    // ---- The login reply: with the flag off, a good login answers the user id alone, without the
+    // back-quote and bind flag, as some servers do.
+    void setLoginReplyHasBindFlag(bool withFlag);
 
     // The replies, as the pages send them (code page 936 text); base is the server's base address.
     std::string resourceVersionList(const std::string& base) const;
@@ -143,8 +163,25 @@ private:
     mutable std::mutex contentMutex_;
     std::map<std::string, FileReply, std::less<>> fileReplies_;
 
+    mutable std::mutex picturesMutex_;
+    std::map<std::string, PictureReply> pictureReplies_;
+    HttpResponse pictureReply(const HttpRequest& request, const std::string& fileName) const;
+
     mutable std::mutex usersMutex_;
     std::map<std::string, SampleUser> users_;
+
+    struct SentCode {
+        std::string code;
+        std::chrono::steady_clock::time_point expires;
+    };
+    // Takes the phone's code when it matches and is still good, so it cannot serve a second request.
+    bool takeCode(const std::string& phone, const std::string& code);
+    mutable std::mutex codesMutex_;
+    std::map<std::string, SentCode> codes_;
+    std::chrono::milliseconds codeLifetime_{std::chrono::minutes(5)};
+    std::function<void(const std::string&, const std::string&)> codeListener_;
+    std::uint32_t codeSeed_ = 0;
+    std::atomic<bool> loginHasBindFlag_{true};
 };
 
 // The bytes from the query's "fstart" offset (or a Range header when there is no fstart) to the end:

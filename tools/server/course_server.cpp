@@ -1,5 +1,6 @@
 // course_server [PORT [MEDIA_FOLDER]]: serves the sample course on 127.0.0.1 (PORT 0 or none: any free
 // port) until interrupted. The first line of output is the port; the course and messaging pages share it.
+// Each SMS code the messaging page sends is printed, since it reaches no phone.
 // The lessons' movie and audio come from MEDIA_FOLDER (by default the repository's assets/sample).
 
 #include <csignal>
@@ -34,6 +35,11 @@ int main(int argc, char** argv) {
         pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
         server::SampleCourse course(argc == 3 ? argv[2] : AMBER_SAMPLE_MEDIA_DIR);
+        // Nobody has a phone here: the codes the messaging page "sends" are printed instead.
+        course.setCodeListener([](const std::string& phone, const std::string& code) {
+            std::printf("SMS code for %s: %s\n", phone.c_str(), code.c_str());
+            std::fflush(stdout);
+        });
         server::HttpServer http;
         course.install(http);
         auto bound = http.start(static_cast<std::uint16_t>(port));

@@ -51,12 +51,12 @@ protected:
         client::TUserPreference::ReleaseInstance();
     }
 
-    void type(LoginBox box, const char* text)
+    void type(LoginBox box, const std::string& text)
     {
         QLineEdit* edit = frame->edit(box);
         edit->clear();
         frame->state().setBoxText(box, "");
-        QTest::keyClicks(edit, QString::fromUtf8(text));
+        QTest::keyClicks(edit, QString::fromUtf8(text.c_str()));
     }
     bool tipShows(const std::string& text)
     {
@@ -89,6 +89,15 @@ TEST_F(LoginFrameTest, AWrongPasswordIsRefusedAndTheRightOneLogsIn)
     EXPECT_TRUE(pumpUntil([&] { return loggedIn == 1; }));
     EXPECT_FALSE(frame->ssLayout->isVisible());
     EXPECT_EQ(preferences->GetString("username", ""), "student1");
+    EXPECT_TRUE(service->UserBaseInfo().HasBind);
+}
+
+TEST_F(LoginFrameTest, ALoginReplyOfTheUserIdAloneCountsAsBound)
+{
+    course_->setLoginReplyHasBindFlag(false);
+    logIn("newuser1", "abcdef");
+    ASSERT_TRUE(pumpUntil([&] { return loggedIn == 1; }));
+    EXPECT_EQ(service->UserBaseInfo().UserID, "newuser1");
     EXPECT_TRUE(service->UserBaseInfo().HasBind);
 }
 
@@ -139,25 +148,47 @@ TEST_F(LoginFrameTest, BindingAnswersUsedPhoneWrongCodeAndSuccess)
     EXPECT_EQ(frame->txt_downCount->textColour(), QColor::fromRgba(client::kCountingLinkColour));
     EXPECT_TRUE(pumpUntil([&] { return frame->txt_downCount->text() == QString::fromUtf8("59s后重新发送"); }, 3s));
 
+    ASSERT_TRUE(pumpUntil([&] { return course_->codeSentTo("13900139000").has_value(); }));
+    const std::string code = *course_->codeSentTo("13900139000");
     type(LoginBox::registerPhone, "13800138000");
-    type(LoginBox::registerActive, "123456");
+    type(LoginBox::registerActive, code);
     click(frame->img_registerNext);
     EXPECT_TRUE(tipShows("该手机号已经被绑定，请重新输入"));
     EXPECT_TRUE(frame->edit(LoginBox::registerPhone)->hasFocus());
     EXPECT_EQ(frame->txt_downCount->text(), QString::fromUtf8("获取验证码"));
     EXPECT_TRUE(frame->txt_downCount->clickable());
 
+    // The code sent to the phone, and no other, binds it.
+    std::string wrong = code;
+    wrong.back() = wrong.back() == '0' ? '1' : '0';
     type(LoginBox::registerPhone, "13900139000");
-    type(LoginBox::registerActive, "111111");
+    type(LoginBox::registerActive, wrong);
     click(frame->img_registerNext);
     EXPECT_TRUE(tipShows("验证码错误，或已失效"));
     EXPECT_TRUE(frame->edit(LoginBox::registerActive)->hasFocus());
 
-    type(LoginBox::registerActive, "123456");
+    type(LoginBox::registerActive, code);
     click(frame->img_registerNext);
     EXPECT_TRUE(pumpUntil([&] { return bound == 1; }));
     EXPECT_FALSE(layer.isVisible());
     EXPECT_EQ(course_->user("newuser1")->phone, "13900139000");
+}
+
+TEST_F(LoginFrameTest, AnExpiredCodeDoesNotBind)
+{
+    course_->setCodeLifetime(300ms);
+    client::CurUserID = "newuser1";
+    frame->UserBind();
+    type(LoginBox::registerPhone, "13900139000");
+    click(frame->txt_downCount);
+    ASSERT_TRUE(pumpUntil([&] { return course_->codeSentTo("13900139000").has_value(); }));
+    const std::string code = *course_->codeSentTo("13900139000");
+    ASSERT_TRUE(pumpUntil([&] { return !course_->codeSentTo("13900139000"); }));
+    type(LoginBox::registerActive, code);
+    click(frame->img_registerNext);
+    EXPECT_TRUE(tipShows("验证码错误，或已失效"));
+    EXPECT_EQ(bound, 0);
+    EXPECT_EQ(course_->user("newuser1")->phone, "");
 }
 
 TEST_F(LoginFrameTest, APasswordResetByPhoneLetsTheStudentInWithTheNewPassword)
@@ -174,7 +205,9 @@ TEST_F(LoginFrameTest, APasswordResetByPhoneLetsTheStudentInWithTheNewPassword)
     EXPECT_EQ(frame->edit(LoginBox::findPWDPhone)->text(), "*******8000");
     click(frame->txt_findPWDDownCount);
     EXPECT_FALSE(frame->txt_findPWDDownCount->clickable());
-    type(LoginBox::findPWDActive, "123456");
+    // The code arrives on the account's own phone.
+    ASSERT_TRUE(pumpUntil([&] { return course_->codeSentTo("13800138000").has_value(); }));
+    type(LoginBox::findPWDActive, *course_->codeSentTo("13800138000"));
     click(frame->img_findPWDNext);
     ASSERT_TRUE(frame->board(LoginBoard::FindPWDSecond)->isVisible());
     type(LoginBox::findPWDNew, "fresh123");

@@ -277,6 +277,24 @@ TEST_F(MainWindowTest, StartUpRunsOnceAndAnUnreachableServerAsksForTheOfflineMod
     EXPECT_EQ(client::LoginState, client::lsNotLoggedIn);
 }
 
+TEST_F(MainWindowTest, AServerThatTricklesItsVersionListIsGivenUpAtTheDeadline)
+{
+    startCourse();
+    // A byte every 300 ms passes the low-speed test; only the deadline ends the wait.
+    server.setFault(server::pages::ResourceVersion, testsupport::faultWith([](server::Fault& f) {
+                        f.trickleBytes = 1;
+                        f.trickleDelay = 300ms;
+                    }));
+    makeWindow();
+    window->RequestTimeouts.total = 1500ms;
+    answers = {false};
+    window->show();
+    ASSERT_TRUE(pumpUntil([&] { return !questions.empty(); }, 8s));
+    EXPECT_EQ(questions, (std::vector<std::string>{"网络异常，是否启用离线模式"}));
+    EXPECT_TRUE(window->waitingPanel()->isHidden());
+    EXPECT_FALSE(window->classListLayer()->isVisible());
+}
+
 TEST_F(MainWindowTest, FailedPackageDownloadOffersARetry)
 {
     startCourse();

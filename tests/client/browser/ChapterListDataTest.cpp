@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "client/browser/ChapterListData.h"
+#include "tests/support/HeapUsage.h"
 
 using namespace client;
 
@@ -108,4 +109,50 @@ TEST(ChapterGrid, DesignPlacesAndPages)
     EXPECT_EQ(ChapterPageCount(0), 0);
     EXPECT_EQ(ChapterPageCount(6), 1);
     EXPECT_EQ(ChapterPageCount(7), 2);
+}
+
+namespace {
+
+// One package of count sources named by single letters, all sharing an address of addressLength bytes.
+std::string manySources(int count, std::size_t addressLength)
+{
+    std::string names = "[", sizes = "[", versions = "[";
+    for (int i = 0; i < count; ++i) {
+        const char* sep = i == 0 ? "" : "#";
+        names += std::string(sep) + "a";
+        sizes += std::string(sep) + "1";
+        versions += std::string(sep) + "1";
+    }
+    return R"({"uri":"http://h/)" + std::string(addressLength, 'u') + R"(","name":")" + names + R"(]","size":")" + sizes +
+           R"(]","version":")" + versions + R"(]"})";
+}
+
+}  // namespace
+
+TEST(ChapterListReply, ASmallReplyOfManySourcesHoldsLittleMemory)
+{
+    // 602 KB: one package of 100,000 sources and a 2,000-byte address.
+    const std::string text = R"({"classid":1,"items":[)" + chapterJson("1", 1, manySources(100000, 2000)) + "]}";
+    ASSERT_LT(text.size(), 610'000u);
+    const std::size_t before = testsupport::heapBytesInUse();
+    const ChapterListReply reply = ParseChapterList(text);
+    const std::size_t held = testsupport::heapBytesInUse() - before;
+    ASSERT_EQ(reply.chapters.size(), 1u);
+    ASSERT_EQ(reply.chapters[0]->SourceCount(), 100000);
+    EXPECT_EQ(reply.chapters[0]->GetChapterSource(99999).Uri.str().size(), 2000u + 9);
+    EXPECT_LT(held, std::size_t{16} << 20);
+}
+
+TEST(ChapterListReply, TheListEndsBeforeThePackageThatPassesTheMemoryBudget)
+{
+    // Each package of 100,000 sources holds about 10 MB: the fourth would pass the budget.
+    std::string packages;
+    for (int i = 0; i < 4; ++i)
+        packages += (i == 0 ? "" : ",") + manySources(100000, 10);
+    const std::string text = R"({"classid":1,"items":[)" + chapterJson("1", 1, packages) + "]}";
+    const std::size_t before = testsupport::heapBytesInUse();
+    const ChapterListReply reply = ParseChapterList(text);
+    const std::size_t held = testsupport::heapBytesInUse() - before;
+    EXPECT_EQ(reply.chapters.size(), 3u);
+    EXPECT_LE(held, kMaxChapterListMemory);
 }

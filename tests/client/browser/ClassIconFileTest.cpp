@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -99,6 +100,16 @@ TEST(ClassIconFile, CollectIconsToUpdateFetchesNewAndChangedAndRewritesRenamed)
     UpdateLocalIconLine(lines, *fetch[2]);
     EXPECT_EQ(lines[1], "2 stamp 101 3 0 2 1 Stamp");
     EXPECT_EQ(lines.back(), "5 fresh 100 3 0 5 1 Fresh");
+
+    // A class whose picture failed keeps (or gets) a line that the next comparison fetches again.
+    ClassIconLines held(lines);
+    held.updateFailed(*fetch[1]);
+    held.updateFailed(*fetch[3]);
+    lines = held.take();
+    EXPECT_EQ(lines[3], "4 badstamp -1 3 0 4 1 Bad");
+    EXPECT_EQ(lines.back(), "6 same -1 3 0 6 1 Twin");
+    EXPECT_EQ(lines.size(), 6u);
+    EXPECT_EQ(classIds(CollectIconsToUpdate(lines, reply)), (std::vector<std::string>{"4", "6"}));
 }
 
 TEST(ClassIconFile, FolderFromLinesIsFilteredAndSorted)
@@ -129,7 +140,12 @@ TEST(ClassIconFile, FileRoundTripsInCodePage936)
 
 TEST(ClassListReply, ItemsInReplyOrderUntilAFaultAndUnsafeNamesLeftOut)
 {
-    ShownIconMap shown;
+    // Replies that name no class leave the map unmade, so the offline fallback is not narrowed to nothing.
+    std::optional<ShownIconMap> shown;
+    for (const char* bad : {"", "not json", "[]", R"({"items":3})", R"({"nothing":[]})", R"({"items":[]})", R"({"items":[{}]})"}) {
+        EXPECT_TRUE(ParseClassList(bad, shown).empty()) << bad;
+        EXPECT_FALSE(shown.has_value()) << bad;
+    }
     const std::string reply = R"({"items":[
         {"icon":"a","uri":"http://h/i/","updatetime":1,"classid":11,"name":"A","parentid":3,"has":0,"seq":2,"anicount":1},
         {},
@@ -141,13 +157,12 @@ TEST(ClassListReply, ItemsInReplyOrderUntilAFaultAndUnsafeNamesLeftOut)
     EXPECT_EQ(classIds(list), (std::vector<std::string>{"11", "13"}));
     EXPECT_EQ(list[1]->ClassName, "B b");
     EXPECT_EQ(list[1]->ChildrenCount, 4);
-    EXPECT_EQ(shown.size(), 2u);
-    EXPECT_EQ(shown.at("b").ChildrenCount, 4);
+    ASSERT_TRUE(shown.has_value());
+    EXPECT_EQ(shown->size(), 2u);
+    EXPECT_EQ(shown->at("b").ChildrenCount, 4);
     EXPECT_EQ(ClassPictureFileName(*list[0]), "a.png");
     EXPECT_EQ(ClassPictureFileName(*list[1]), "b.dat");
 
-    for (const char* bad : {"", "not json", "[]", R"({"items":3})", R"({"nothing":[]})"})
-        EXPECT_TRUE(ParseClassList(bad, shown).empty()) << bad;
     // A value nested as deep as the server likes ends the list without being written out.
     const std::string deep = std::string(R"({"items":[{"icon":"a","uri":"u","updatetime":)") + std::string(100000, '[') +
                              std::string(100000, ']') + R"(,"classid":1,"name":"A","parentid":3,"has":0,"seq":1,"anicount":1}]})";

@@ -178,6 +178,82 @@ TEST_F(ClassListScreen, FailedRequestShowsTheTipAndTheClassFile)
     EXPECT_EQ(ids(frame->IconList()), (std::vector<std::string>{"21", "20"}));
 }
 
+TEST_F(ClassListScreen, AClassWhosePictureFailsStaysOnItsNameCardAndIsFetchedAgain)
+{
+    using Reply = server::SampleCourse::PictureReply;
+    for (const Reply failure : {Reply::Missing, Reply::NotAPicture}) {
+        SCOPED_TRACE(failure == Reply::Missing ? "404" : "a page in place of the picture");
+        std::filesystem::remove(AppBasePath + LocalIconFile);
+        std::filesystem::remove(dataFile("icon_20.png"));
+        course.setPictureReply("icon_20.png", failure);
+        frame->AddLessonToFrame();
+        ASSERT_TRUE(pumpUntil([this] { return loaded(3); }));
+        EXPECT_EQ(ids(frame->IconList()), (std::vector<std::string>{"10", "20", "21"}));
+        EXPECT_EQ(frame->Tiles()[1]->ClassData()->ClassName, "围棋基础");
+        EXPECT_TRUE(frame->Tiles()[1]->Picture().isNull()) << "the name card";
+        EXPECT_FALSE(std::filesystem::exists(dataFile("icon_20.png")));
+
+        // The next load asks again for that picture alone, and keeps it once it comes.
+        course.setPictureReply("icon_20.png", Reply::Normal);
+        server.clearRequests();
+        frame->AddLessonToFrame();
+        ASSERT_TRUE(pumpUntil([this] { return loaded(3); }));
+        EXPECT_EQ(requestsTo(server::pages::ClassIcons), 1u);
+        EXPECT_EQ(requestsTo(std::string(server::pages::ClassIcons) + "icon_20.png"), 1u);
+        EXPECT_FALSE(frame->Tiles()[1]->Picture().isNull());
+        server.clearRequests();
+        frame->AddLessonToFrame();
+        ASSERT_TRUE(pumpUntil([this] { return loaded(3); }));
+        EXPECT_EQ(requestsTo(server::pages::ClassIcons), 0u);
+    }
+}
+
+TEST_F(ClassListScreen, APictureThatTricklesIsGivenUpAtTheDeadlineAndTheCatalogueShows)
+{
+    // A byte every 300 ms passes the low-speed test for ever.
+    server.setFault(std::string(server::pages::ClassIcons) + "icon_20.png", testsupport::faultWith([](server::Fault& f) {
+                        f.trickleBytes = 1;
+                        f.trickleDelay = std::chrono::milliseconds(300);
+                    }));
+    frame->Timeouts.total = std::chrono::milliseconds(1500);
+    frame->AddLessonToFrame();
+    ASSERT_TRUE(pumpUntil([this] { return loaded(3); }, std::chrono::seconds(8)));
+    EXPECT_TRUE(frame->Tiles()[1]->Picture().isNull());
+    EXPECT_FALSE(frame->Tiles()[0]->Picture().isNull());
+}
+
+TEST_F(ClassListScreen, PicturesArrivingAreWrittenToTheClassFileOnceAtTheEnd)
+{
+    // The last picture is slow: the two before it are in, and the file is still untouched.
+    server.setFault(std::string(server::pages::ClassIcons) + "icon_21.dat",
+                    testsupport::faultWith([](server::Fault& f) { f.stall = std::chrono::milliseconds(1500); }));
+    frame->AddLessonToFrame();
+    ASSERT_TRUE(pumpUntil([this] { return requestsTo(std::string(server::pages::ClassIcons) + "icon_21.dat") == 1; }));
+    testsupport::pumpFor(std::chrono::milliseconds(200));
+    EXPECT_TRUE(std::filesystem::exists(dataFile("icon_20.png")));
+    EXPECT_TRUE(ReadClassIconFile(AppBasePath + LocalIconFile).empty());
+    ASSERT_TRUE(pumpUntil([this] { return loaded(3); }));
+    EXPECT_EQ(ReadClassIconFile(AppBasePath + LocalIconFile).size(), 3u);
+}
+
+TEST_F(ClassListScreen, AnEmptyOrBrokenReplyDoesNotHideTheClassFileLater)
+{
+    ASSERT_TRUE(WriteClassIconFile(AppBasePath + LocalIconFile,
+                                   {"10 icon_10 1 3 2 1 1 A", "20 icon_20 1 3 0 2 1 B", "21 icon_21 1 3 0 3 4 C"}));
+    for (const char* busy : {R"({"items":[]})", "<html>server busy</html>"}) {
+        SCOPED_TRACE(busy);
+        server.setFault(server::pages::ClassList, testsupport::faultWith([busy](server::Fault& f) { f.body = busy; }));
+        frame->AddLessonToFrame();
+        ASSERT_TRUE(pumpUntil([this] { return !frame->loading()->running(); }));
+        EXPECT_TRUE(frame->IconList().empty());
+        // Then the connection drops: the folder comes from the class file, whole.
+        server.setFault(server::pages::ClassList, testsupport::faultWith([](server::Fault& f) { f.dropConnection = true; }));
+        frame->AddLessonToFrame();
+        ASSERT_TRUE(pumpUntil([this] { return !frame->loading()->running(); }));
+        EXPECT_EQ(ids(frame->IconList()), (std::vector<std::string>{"10", "20", "21"}));
+    }
+}
+
 TEST_F(ClassListScreen, LoginBarAndBindingSuggestion)
 {
     int login = 0, registration = 0, logout = 0, bind = 0;
