@@ -2,7 +2,8 @@
 // HTTP GET over libcurl, for the request and download workers: one request per call on the calling
 // thread, with time-outs that end a dead or stalled connection, an abort through the worker's stop
 // flag, a cap on the reply size, and an optional start offset ("Range: bytes=N-"). Only http and https
-// addresses are followed, redirects included.
+// addresses are followed, redirects included; a request that starts on https follows only https
+// redirects, and https always verifies the server's certificate and host name.
 
 #include <atomic>
 #include <chrono>
@@ -55,6 +56,9 @@ struct HttpRequest {
     // byte is written, and one that runs past it fails before the excess is written. A body cut short
     // is not judged here (the caller sees bodyBytes).
     std::optional<std::uint64_t> expectedBodyBytes;
+    // PEM file of the certificate authorities that https trusts in place of the system's (empty: the
+    // system's). Verification itself is never switched off.
+    std::string caFile;
     // Polled while the request runs; when it turns true the request ends with HttpAborted.
     const std::atomic<bool>* stop = nullptr;
     // Bytes of body received so far and the expected total (0 when unknown), called on the calling
