@@ -289,7 +289,7 @@ TEST_F(InstallerWizardTest, AnInstallFolderOthersControlIsRefusedOnTheFolderPage
     }
 
     // A fresh product folder in the shared parent is the installer's own and closed to others.
-    fs::remove(shared / "amber_reader");
+    fs::remove_all(shared / "amber_reader");
     const auto wizard = makeWizard();
     wizard->Button1Click();
     wizard->Button3Click(shared.string());
