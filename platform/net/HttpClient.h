@@ -44,6 +44,9 @@ struct HttpTimeouts {
 
 struct HttpRequest {
     std::string url;
+    // PEM file of the certificate authorities that https trusts in place of the system's (empty: the
+    // system's). Verification itself is never switched off.
+    std::string caFile;
     HttpTimeouts timeouts;
     // Largest reply body accepted; a larger one fails the request.
     std::uint64_t maxBodyBytes = std::uint64_t{64} << 20;
@@ -56,9 +59,6 @@ struct HttpRequest {
     // byte is written, and one that runs past it fails before the excess is written. A body cut short
     // is not judged here (the caller sees bodyBytes).
     std::optional<std::uint64_t> expectedBodyBytes;
-    // PEM file of the certificate authorities that https trusts in place of the system's (empty: the
-    // system's). Verification itself is never switched off.
-    std::string caFile;
     // Polled while the request runs; when it turns true the request ends with HttpAborted.
     const std::atomic<bool>* stop = nullptr;
     // Bytes of body received so far and the expected total (0 when unknown), called on the calling
