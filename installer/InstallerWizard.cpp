@@ -153,6 +153,7 @@ void InstallerWizard::StartInstall()
         throw InstallError("安装失败：请选择一个完整的安装路径。");
     ExtractOptions options;
     options.programs = {kClientName, kUpdaterName, kUninstallerName};
+    options.write = environment_.writeFile;
     asStep<PayloadError>("安装失败：", [&] { ExtractPayload(environment_.payload, edit1_, options); });
     screen_.edit1 = false;
     screen_.button3 = false;

@@ -9,6 +9,8 @@
 #include <stdexcept>
 #include <string>
 
+#include <sys/types.h>
+
 #include "platform/gui/UserFolders.h"
 
 namespace installer {
@@ -58,6 +60,8 @@ struct InstallerEnvironment {
     std::span<const std::uint8_t> payload;
     // Starts program detached, in folder; throws (any exception) when it cannot be started.
     std::function<void(const std::string& program, const std::string& folder)> startProgram;
+    // Writes unpacked file content (ExtractOptions::write); empty: ::write.
+    std::function<ssize_t(int fd, const void* data, std::size_t size)> writeFile;
 };
 
 // What the window shows.

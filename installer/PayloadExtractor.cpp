@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -170,8 +171,9 @@ std::vector<Entry> planEntries(zip_t* archive, const ExtractOptions& options)
             throw PayloadError("entry " + name + " has no file name");
         }
 
-        // Only the permission bits count: no set-user, set-group or sticky bit is ever made.
-        const mode_t permissions = unixMode & 0777;
+        // Only the permission bits count: no set-user, set-group or sticky bit is ever made, and nothing
+        // is writable by group or others.
+        const mode_t permissions = unixMode & 0755;
         if (entry.directory) {
             entry.mode = (permissions == 0 ? 0755 : permissions) | 0700;
         } else {
@@ -237,9 +239,28 @@ void checkFreeSpace(const std::filesystem::path& folder, const std::vector<Entry
                            std::to_string((needed + (1 << 20) - 1) >> 20) + " MB are needed");
 }
 
+// A folder that another user owns or may write to could have its programs swapped under the installer.
+void checkOwnFolder(int fd, const std::string& name)
+{
+    struct stat info;
+    if (::fstat(fd, &info) != 0)
+        throw PayloadError(systemError("cannot examine the folder " + name, errno));
+    if (info.st_uid != ::geteuid())
+        throw PayloadError("the folder " + name + " belongs to another user; choose a folder of your own");
+    if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+        throw PayloadError("other users may change the folder " + name + "; choose a folder only you can change");
+}
+
+ssize_t plainWrite(int fd, const void* data, std::size_t size)
+{
+    return ::write(fd, data, size);
+}
+
 class Unpacker {
 public:
-    Unpacker(zip_t* archive, const std::filesystem::path& folder) : archive_(archive), folder_(folder.lexically_normal())
+    Unpacker(zip_t* archive, const std::filesystem::path& folder, const ExtractOptions& options)
+        : archive_(archive), folder_(folder.lexically_normal()),
+          write_(options.write ? options.write : std::function<ssize_t(int, const void*, std::size_t)>(&plainWrite))
     {
         if (!folder_.has_filename() && folder_.has_relative_path())
             folder_ = folder_.parent_path();
@@ -282,6 +303,8 @@ private:
         root_ = Fd(::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         if (!root_.valid())
             throw PayloadError(systemError("cannot open the folder " + folder_.string(), errno));
+        // Judged on the folder as opened: every later step goes through this descriptor.
+        checkOwnFolder(root_.get(), folder_.string());
     }
 
     // The folder of the first count parts, entered without following links; missing folders are made
@@ -292,8 +315,10 @@ private:
         if (!current.valid())
             throw PayloadError(systemError("cannot open the folder " + folder_.string(), errno));
         for (std::size_t i = 0; i < count; ++i) {
+            bool made = false;
             if (create) {
-                if (::mkdirat(current.get(), parts[i].c_str(), i + 1 == count ? mode : 0755) == 0)
+                made = ::mkdirat(current.get(), parts[i].c_str(), i + 1 == count ? mode : 0755) == 0;
+                if (made)
                     createdFolders_.push_back(std::vector<std::string>(parts.begin(), parts.begin() + i + 1));
                 else if (errno != EEXIST)
                     throw PayloadError(systemError("cannot create the folder " + joined(parts, i + 1), errno));
@@ -304,6 +329,8 @@ private:
                     return std::nullopt;
                 throw PayloadError(systemError(joined(parts, i + 1) + " is in the way of a folder", errno));
             }
+            if (create && !made)
+                checkOwnFolder(next.get(), joined(parts, i + 1));
             current = std::move(next);
         }
         return current;
@@ -358,10 +385,10 @@ private:
             throw PayloadError(systemError("cannot write " + path, error));
     }
 
-    static void writeAll(int fd, const char* data, std::size_t size, const std::string& path)
+    void writeAll(int fd, const char* data, std::size_t size, const std::string& path)
     {
         while (size > 0) {
-            const ssize_t n = ::write(fd, data, size);
+            const ssize_t n = write_(fd, data, size);
             if (n < 0 && errno == EINTR)
                 continue;
             if (n <= 0)
@@ -425,6 +452,7 @@ private:
     std::vector<std::filesystem::path> createdAbove_;
     std::vector<std::vector<std::string>> createdFolders_;
     std::vector<Pending> pending_;
+    std::function<ssize_t(int, const void*, std::size_t)> write_;
     std::mt19937_64 random_{std::random_device{}()};
 };
 
@@ -473,7 +501,12 @@ std::vector<std::string> ExtractPayload(std::span<const std::uint8_t> payload, c
     Archive archive = openArchive(payload);
     const std::vector<Entry> entries = planEntries(archive.get(), options);
     checkFreeSpace(folder, entries);
-    return Unpacker(archive.get(), std::filesystem::path(folder)).run(entries);
+    return Unpacker(archive.get(), std::filesystem::path(folder), options).run(entries);
+}
+
+void ignoreFileSizeSignal()
+{
+    std::signal(SIGXFSZ, SIG_IGN);
 }
 
 }  // namespace installer

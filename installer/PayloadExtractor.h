@@ -10,13 +10,19 @@
 // symbolic link already standing there is replaced, never followed). On any failure everything this
 // run created is removed again and the folder holds what it held before (only a rename refused by
 // the disk in the last phase, after the checks for folders in the way, leaves the files renamed so far).
+// The install folder and every folder already standing in it must belong to the user who installs and
+// be writable by no one else, since the installer starts a program from there; nothing it makes is
+// writable by group or others.
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <sys/types.h>
 
 namespace installer {
 
@@ -36,7 +42,14 @@ struct ExtractOptions {
     // Entries (normalised names, "/" between parts) that are programs: they are made executable
     // whatever mode the archive gives them.
     std::vector<std::string> programs;
+    // Writes file content, as ::write does (errno set on failure); empty: ::write. Lets a test make a
+    // disk fill up or a size limit strike half-way through.
+    std::function<ssize_t(int fd, const void* data, std::size_t size)> write;
 };
+
+// The installer ignores SIGXFSZ, so that a file-size limit (ulimit -f) fails a write with EFBIG, which is
+// reported and rolled back, rather than killing the installer half-way through.
+void ignoreFileSizeSignal();
 
 // The parts of an entry name below the target folder ("a\b/./c" gives a, b, c); throws PayloadError
 // for a name that is empty, absolute, has a drive, a ".." part, a control character or a part longer

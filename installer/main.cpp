@@ -5,12 +5,14 @@
 
 #include "installer/EmbeddedPayload.h"
 #include "installer/InstallerWizard.h"
+#include "installer/PayloadExtractor.h"
 #include "installer/TForm1.h"
 #include "platform/core/MessageHook.h"
 #include "platform/gui/UserFolders.h"
 
 int main(int argc, char** argv)
 {
+    installer::ignoreFileSizeSignal();
     QApplication app(argc, argv);
     platform::setMessageHandler([](const std::string& text) {
         QMessageBox::warning(QApplication::activeWindow(), QString::fromUtf8(installer::kLinkName),

@@ -107,6 +107,8 @@ int RunClient(int argc, char** argv)
         std::fprintf(stderr, "usage: %s [--server URL] [--course-server URL] [--message-server URL]\n", argv[0]);
         return 2;
     }
+    if (const auto warning = ClearTextWarning())
+        std::fprintf(stderr, "%s\n", warning->c_str());
     if (!InstallProgramStyleBook(ProgramAssetFolder()))
         std::fprintf(stderr, "style sheet not found; running with plain looks\n");
 

@@ -1,5 +1,6 @@
 #include "client/services/Configuration.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace client {
@@ -52,7 +53,65 @@ std::optional<std::string> normalisedBase(std::string text)
     return text;
 }
 
+// The host of a base address: no user part, no port, IPv6 without its brackets, in lower case.
+std::string hostOf(const std::string& base)
+{
+    const std::size_t schemeEnd = base.find("://");
+    if (schemeEnd == std::string::npos)
+        return {};
+    std::string authority = base.substr(schemeEnd + 3, base.find('/', schemeEnd + 3) - (schemeEnd + 3));
+    if (const std::size_t at = authority.rfind('@'); at != std::string::npos)
+        authority.erase(0, at + 1);
+    std::string host;
+    if (authority.starts_with('[')) {
+        const std::size_t close = authority.find(']');
+        host = authority.substr(1, close == std::string::npos ? std::string::npos : close - 1);
+    } else {
+        host = authority.substr(0, authority.find(':'));
+    }
+    for (char& c : host) {
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    }
+    return host;
+}
+
+bool isLoopbackHost(const std::string& host)
+{
+    if (host == "localhost" || host == "::1")
+        return true;
+    // 127.0.0.0/8 written as a dotted quad.
+    if (!host.starts_with("127."))
+        return false;
+    int parts = 0;
+    std::size_t at = 0;
+    while (at <= host.size()) {
+        const std::size_t end = std::min(host.find('.', at), host.size());
+        const std::string part = host.substr(at, end - at);
+        if (part.empty() || part.size() > 3 || part.find_first_not_of("0123456789") != std::string::npos ||
+            std::stoi(part) > 255)
+            return false;
+        ++parts;
+        at = end + 1;
+    }
+    return parts == 4;
+}
+
 }  // namespace
+
+bool IsClearTextBase(const std::string& base)
+{
+    return startsWithNoCase(base, "http://") && !isLoopbackHost(hostOf(base));
+}
+
+std::optional<std::string> ClearTextWarning()
+{
+    for (const std::string* base : {&CourseServerBase(), &MessagingServerBase()}) {
+        if (IsClearTextBase(*base))
+            return "warning: " + *base + " is reached over plain http: user names and passwords travel in clear text";
+    }
+    return std::nullopt;
+}
 
 const std::string& CourseServerBase()
 {

@@ -13,10 +13,11 @@ namespace client {
 
 // ---- Servers
 
-inline const std::string DefaultCourseServer = "http://course.tallowcove.com";
-inline const std::string DefaultMessagingServer = "http://msg.tallowcove.com";
+// The account pages carry the password in their query, so the servers are reached over TLS.
+inline const std::string DefaultCourseServer = "https://course.tallowcove.com";
+inline const std::string DefaultMessagingServer = "https://msg.tallowcove.com";
 
-// Base addresses in force ("http://host[:port]", without a trailing "/"). Set before any request starts.
+// Base addresses in force ("https://host[:port]", without a trailing "/"). Set before any request starts.
 const std::string& CourseServerBase();
 const std::string& MessagingServerBase();
 void SetServerBases(std::string courseServer, std::string messagingServer);
@@ -49,6 +50,11 @@ ServerSettings ReadServerSettings(const std::vector<std::string>& arguments,
 // Reads the settings from the process's environment and arguments and puts them in force; returns the
 // errors.
 std::vector<std::string> ApplyServerSettings(int argc, const char* const* argv);
+
+// True for an http:// base whose host is not a loopback address (localhost, 127.0.0.0/8, ::1).
+bool IsClearTextBase(const std::string& base);
+// One warning for the bases in force when either of them sends credentials in clear text.
+std::optional<std::string> ClearTextWarning();
 
 // ---- Constants
 

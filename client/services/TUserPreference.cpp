@@ -1,8 +1,5 @@
 #include "client/services/TUserPreference.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -13,6 +10,7 @@
 
 #include "client/services/CommonUtils.h"
 #include "client/services/TLogger.h"
+#include "platform/core/ReplaceFile.h"
 #include "platform/core/TextCodec.h"
 
 namespace client {
@@ -54,40 +52,6 @@ std::string readHead(const std::string& path, std::size_t limit)
     if (read == limit && std::fgetc(file.get()) != EOF)
         logProblem(path + " is longer than " + std::to_string(limit) + " bytes; the rest is ignored");
     return bytes;
-}
-
-bool writeAll(int descriptor, const std::string& bytes)
-{
-    std::size_t written = 0;
-    while (written < bytes.size()) {
-        const ssize_t n = ::write(descriptor, bytes.data() + written, bytes.size() - written);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        written += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-// Writes bytes to a file beside path and renames it over path.
-bool replaceFile(const std::string& path, const std::string& bytes)
-{
-    const std::string temporary = path + ".new";
-    const int descriptor = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (descriptor < 0) {
-        logProblem("cannot write " + temporary + ": " + std::strerror(errno));
-        return false;
-    }
-    const bool written = writeAll(descriptor, bytes) && ::fsync(descriptor) == 0;
-    const int savedErrno = errno;
-    const bool closed = ::close(descriptor) == 0;
-    if (!written || !closed || std::rename(temporary.c_str(), path.c_str()) != 0) {
-        logProblem("cannot write " + path + ": " + std::strerror(written && closed ? errno : savedErrno));
-        std::remove(temporary.c_str());
-        return false;
-    }
-    return true;
 }
 
 bool keyCanBeReadBack(const std::string& key)
@@ -185,7 +149,13 @@ bool TUserPreference::putString(const std::string& key, const std::string& value
 
 bool TUserPreference::SavePreferences() const
 {
-    return replaceFile(storePath(), WritePreferenceText(FPreferences));
+    try {
+        platform::replaceFile(storePath(), WritePreferenceText(FPreferences), 0644);
+    } catch (const std::system_error& error) {
+        logProblem(error.what());
+        return false;
+    }
+    return true;
 }
 
 }  // namespace client

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,8 +19,10 @@ void replaceFile(const std::string& path, std::string_view bytes, mode_t mode)
         if (error)
             throw std::system_error(error, "cannot create the folder of " + path);
     }
+    // A name of its own for each write: two programs saving the same file never share a temporary, and
+    // the exclusive create never follows a link planted beside the file.
     std::string temporary = path + ".XXXXXX";
-    const int fd = ::mkstemp(temporary.data());
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0)
         throw std::system_error(errno, std::generic_category(), "cannot write " + path);
     std::size_t done = 0;
@@ -35,6 +38,9 @@ void replaceFile(const std::string& path, std::string_view bytes, mode_t mode)
         done += static_cast<std::size_t>(n);
     }
     if (failure == 0 && ::fchmod(fd, mode) != 0)
+        failure = errno;
+    // On disk before the rename, so that a crash leaves the old content or the new, never an empty file.
+    if (failure == 0 && ::fsync(fd) != 0)
         failure = errno;
     if (::close(fd) != 0 && failure == 0)
         failure = errno;

@@ -234,6 +234,32 @@ void applyDeadline(CURL* easy, const HttpTimeouts& timeouts)
         setOption(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(std::max<std::int64_t>(timeouts.total->count(), 1)));
 }
 
+bool startsOnHttps(const std::string& url)
+{
+    constexpr std::string_view kHttps = "https://";
+    if (url.size() < kHttps.size())
+        return false;
+    for (std::size_t i = 0; i < kHttps.size(); ++i) {
+        const char c = url[i];
+        if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != kHttps[i])
+            return false;
+    }
+    return true;
+}
+
+// The schemes a request may use and the certificate checks of https. The account pages carry passwords
+// in their query: a request that began on https must never be redirected to clear text, and a
+// certificate that does not verify or does not name the host always fails the request.
+void applyTransportSecurity(CURL* easy, const HttpRequest& request)
+{
+    setOption(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    setOption(easy, CURLOPT_REDIR_PROTOCOLS_STR, startsOnHttps(request.url) ? "https" : "http,https");
+    setOption(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+    setOption(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!request.caFile.empty())
+        setOption(easy, CURLOPT_CAINFO, request.caFile.c_str());
+}
+
 HttpResponse run(const HttpRequest& request, std::string* body, Stream* target)
 {
     if (stopRequested(request))
@@ -253,8 +279,7 @@ HttpResponse run(const HttpRequest& request, std::string* body, Stream* target)
 
     CURL* e = easy.get();
     setOption(e, CURLOPT_URL, address.c_str());
-    setOption(e, CURLOPT_PROTOCOLS_STR, "http,https");
-    setOption(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    applyTransportSecurity(e, request);
     setOption(e, CURLOPT_FOLLOWLOCATION, 1L);
     setOption(e, CURLOPT_MAXREDIRS, kMaxRedirects);
     setOption(e, CURLOPT_NOSIGNAL, 1L);

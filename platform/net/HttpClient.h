@@ -2,7 +2,8 @@
 // HTTP GET over libcurl, for the request and download workers: one request per call on the calling
 // thread, with time-outs that end a dead or stalled connection, an abort through the worker's stop
 // flag, a cap on the reply size, and an optional start offset ("Range: bytes=N-"). Only http and https
-// addresses are followed, redirects included.
+// addresses are followed, redirects included; a request that starts on https follows only https
+// redirects, and https always verifies the server's certificate and host name.
 
 #include <atomic>
 #include <chrono>
@@ -46,6 +47,9 @@ struct HttpTimeouts {
 
 struct HttpRequest {
     std::string url;
+    // PEM file of the certificate authorities that https trusts in place of the system's (empty: the
+    // system's). Verification itself is never switched off.
+    std::string caFile;
     HttpTimeouts timeouts;
     // Largest reply body accepted; a larger one fails the request.
     std::uint64_t maxBodyBytes = std::uint64_t{64} << 20;

@@ -1,10 +1,16 @@
 #pragma once
 // Helpers of the installer tests: reading a file back, and user folders inside a test's folder.
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
+
+#include <sys/types.h>
+#include <unistd.h>
 
 #include "platform/gui/UserFolders.h"
 
@@ -28,6 +34,19 @@ inline platform::gui::UserFolders userFoldersUnder(const std::string& root)
     folders.applications = root + "/home/.local/share/applications";
     folders.config = root + "/home/.config";
     return folders;
+}
+
+// A write hook that lets the first `succeed` writes through and fails every later one with error, as a
+// disk that fills up (ENOSPC) or a file-size limit (EFBIG) does half-way through an unpack.
+inline std::function<ssize_t(int, const void*, std::size_t)> failingWrite(int error, int succeed)
+{
+    auto calls = std::make_shared<int>(0);
+    return [=](int fd, const void* data, std::size_t size) -> ssize_t {
+        if ((*calls)++ < succeed)
+            return ::write(fd, data, size);
+        errno = error;
+        return -1;
+    };
 }
 
 }  // namespace installertest

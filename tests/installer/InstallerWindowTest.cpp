@@ -7,7 +7,9 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -44,6 +46,7 @@ protected:
         environment.settingsPath = installer::settingsPathFor(folders);
         environment.payload = payload;
         environment.startProgram = installer::startDetached;
+        environment.writeFile = writeFile;
         auto form = std::make_unique<installer::TForm1>(environment);
         form->setFolderDialog([this](QWidget*, const QString& title, const QString& start) {
             dialogTitle = title;
@@ -66,6 +69,7 @@ protected:
     platform::gui::UserFolders folders;
     installer::PayloadWriter writer;
     std::vector<std::uint8_t> payload;
+    std::function<ssize_t(int, const void*, std::size_t)> writeFile;
     QString dialogTitle;
     QString dialogStart;
     int terminated = 0;
@@ -147,6 +151,25 @@ TEST_F(InstallerWindowTest, FailedUnpackIsShownAndTheFolderCanBeChangedAgain)
     EXPECT_EQ(form->wizard().FCurrentStep(), 1);
     EXPECT_EQ(terminated, 0);
     EXPECT_FALSE(fs::exists(temp.path() + "/chosen"));
+}
+
+TEST_F(InstallerWindowTest, FullDiskOrSizeLimitMidUnpackIsShownAndNothingIsLeft)
+{
+    for (const int error : {ENOSPC, EFBIG}) {
+        testsupport::MessageRecorder messages;
+        writeFile = installertest::failingWrite(error, 1);
+        const auto form = makeForm();
+        click(form->Button1);
+        click(form->Button3);
+        click(form->Button1);
+        ASSERT_EQ(messages.messages().size(), 1u) << error;
+        EXPECT_TRUE(messages.messages()[0].starts_with("安装失败：")) << messages.messages()[0];
+        EXPECT_NE(messages.messages()[0].find(std::strerror(error)), std::string::npos) << messages.messages()[0];
+        EXPECT_TRUE(form->Edit1->isVisible());
+        EXPECT_EQ(form->Button1->text(), "下一步");
+        EXPECT_EQ(form->wizard().FCurrentStep(), 1);
+        EXPECT_FALSE(fs::exists(temp.path() + "/chosen")) << error;
+    }
 }
 
 }  // namespace

@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "installer/PayloadWriter.h"
 #include "platform/core/UserSettings.h"
@@ -70,6 +74,7 @@ protected:
         environment.folders = folders;
         environment.settingsPath = installer::settingsPathFor(folders);
         environment.payload = payload;
+        environment.writeFile = writeFile;
         environment.startProgram = [this](const std::string& program, const std::string& folder) {
             if (launchFails)
                 throw std::runtime_error("exec failed");
@@ -92,6 +97,7 @@ protected:
     std::vector<std::uint8_t> payload;
     std::vector<std::pair<std::string, std::string>> started;
     bool launchFails = false;
+    std::function<ssize_t(int, const void*, std::size_t)> writeFile;
 };
 
 TEST_F(InstallerWizardTest, ProposesAFolderFromTheRecordOrTheDocuments)
@@ -244,6 +250,73 @@ TEST_F(InstallerWizardTest, UnwritableShortcutFolderIsReported)
     EXPECT_EQ(wizard->FCurrentStep(), 2);
     EXPECT_TRUE(started.empty());
     EXPECT_FALSE(recorded());
+}
+
+TEST_F(InstallerWizardTest, AnInstallFolderOthersControlIsRefusedOnTheFolderPage)
+{
+    // A shared parent anyone may write to, as /tmp is: whoever made the product folder first decides
+    // who can swap the updater that the installer then starts.
+    const fs::path shared = temp.path() + "/shared";
+    fs::create_directories(shared / "amber_reader");
+    fs::permissions(shared, fs::perms::all | fs::perms::sticky_bit);
+    struct Case {
+        const char* what;
+        fs::perms mode;
+        uid_t owner;  // 0: the user who installs
+    };
+    std::vector<Case> cases = {
+        {"writable by others", fs::perms::owner_all | fs::perms::others_all, 0},
+        {"writable by the group", fs::perms::owner_all | fs::perms::group_all, 0},
+    };
+    if (::geteuid() == 0)
+        cases.push_back({"owned by another user", fs::perms::owner_all, 65534});
+    for (const Case& c : cases) {
+        fs::permissions(shared / "amber_reader", c.mode);
+        ASSERT_EQ(::chown((shared / "amber_reader").c_str(), c.owner != 0 ? c.owner : ::geteuid(), -1), 0);
+        const auto wizard = makeWizard();
+        wizard->Button1Click();
+        wizard->Button3Click(shared.string());
+        try {
+            wizard->Button1Click();
+            ADD_FAILURE() << c.what << ": the folder was used";
+        } catch (const installer::InstallError& error) {
+            EXPECT_NE(std::string(error.what()).find(shared.string() + "/amber_reader"), std::string::npos)
+                << error.what();
+        }
+        EXPECT_EQ(wizard->FCurrentStep(), 1) << c.what;
+        EXPECT_TRUE(wizard->screen().edit1) << c.what;
+        EXPECT_TRUE(fs::is_empty(shared / "amber_reader")) << c.what;
+    }
+
+    // A fresh product folder in the shared parent is the installer's own and closed to others.
+    fs::remove_all(shared / "amber_reader");
+    const auto wizard = makeWizard();
+    wizard->Button1Click();
+    wizard->Button3Click(shared.string());
+    wizard->Button1Click();
+    EXPECT_EQ(wizard->FCurrentStep(), 2);
+    EXPECT_EQ(fs::status(shared / "amber_reader").permissions() & (fs::perms::group_write | fs::perms::others_write),
+              fs::perms::none);
+}
+
+TEST_F(InstallerWizardTest, FullDiskOrSizeLimitMidUnpackLeavesNothingAndStays)
+{
+    for (const int failure : {ENOSPC, EFBIG}) {
+        writeFile = installertest::failingWrite(failure, 1);
+        const auto wizard = makeWizard();
+        wizard->Button1Click();
+        wizard->Button3Click(temp.path() + "/chosen");
+        try {
+            wizard->Button1Click();
+            ADD_FAILURE() << "a failed write passed as success";
+        } catch (const installer::InstallError& error) {
+            EXPECT_NE(std::string(error.what()).find(std::strerror(failure)), std::string::npos) << error.what();
+        }
+        EXPECT_EQ(wizard->FCurrentStep(), 1);
+        EXPECT_TRUE(wizard->screen().edit1);
+        EXPECT_FALSE(fs::exists(temp.path() + "/chosen")) << "nothing of the run is left";
+        EXPECT_FALSE(recorded());
+    }
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -9,7 +11,10 @@
 #include <string>
 #include <vector>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "installer/PayloadWriter.h"
 #include "tests/installer/InstallerTestFiles.h"
@@ -315,6 +320,103 @@ TEST_F(PayloadExtractorTest, EntryLongerThanItsDeclaredSizeIsRefused)
     const auto before = snapshot(sandbox());
     EXPECT_THROW(ExtractPayload(bytes, target().string()), PayloadError);
     EXPECT_EQ(snapshot(sandbox()), before);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PayloadExtractorTest, WriteFailuresHalfWayRemoveEveryPartFile)
+{
+    writeText(target() / "my-notes.txt", "kept");
+    PayloadWriter writer;
+    writer.add("amber_reader_update", "updater");
+    writer.add("weiqi/board1.png", std::string(200000, 'w'));  // several writes
+    writer.add("uninstall", "uninstaller");
+    const auto before = snapshot(sandbox());
+    for (const int error : {ENOSPC, EFBIG}) {
+        ExtractOptions options;
+        options.write = installertest::failingWrite(error, 2);
+        try {
+            ExtractPayload(writer.build(), target().string(), options);
+            ADD_FAILURE() << "a failed write passed as success";
+        } catch (const PayloadError& failure) {
+            EXPECT_NE(std::string(failure.what()).find(std::strerror(error)), std::string::npos) << failure.what();
+        }
+        EXPECT_EQ(snapshot(sandbox()), before) << std::strerror(error);
+    }
+}
+
+TEST_F(PayloadExtractorTest, AFileSizeLimitFailsTheWriteInsteadOfKillingTheInstaller)
+{
+    PayloadWriter writer;
+    writer.add("amber_reader_update", "updater");
+    writer.add("weiqi/board1.png", std::string(256 * 1024, 'w'));
+    const auto payload = writer.build();
+    const auto before = snapshot(sandbox());
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // As under "ulimit -f 64" in the shell that starts the installer.
+        installer::ignoreFileSizeSignal();
+        const struct rlimit limit = {64 * 1024, 64 * 1024};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        int outcome = 3;
+        try {
+            ExtractPayload(payload, target().string());
+        } catch (const PayloadError& failure) {
+            outcome = std::string(failure.what()).find(std::strerror(EFBIG)) != std::string::npos ? 0 : 2;
+        }
+        ::_exit(outcome);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_FALSE(WIFSIGNALED(status)) << "killed by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "3: unpacked past the limit, 2: another error";
+    EXPECT_EQ(snapshot(sandbox()), before);
+}
+
+TEST_F(PayloadExtractorTest, AFolderOthersControlIsRefusedBeforeAnythingIsWritten)
+{
+    PayloadWriter writer;
+    writer.add("amber_reader_update", "updater");
+    writer.add("Win32/avcodec-56.so", "codec");
+    struct Case {
+        const char* what;
+        fs::path folder;
+        fs::perms mode;
+        uid_t owner;  // 0: the user who installs
+    };
+    std::vector<Case> cases = {
+        {"install folder writable by the group", target(), fs::perms::owner_all | fs::perms::group_all, 0},
+        {"a folder inside writable by others", target() / "Win32", fs::perms::owner_all | fs::perms::others_all, 0},
+    };
+    if (::geteuid() == 0) {
+        cases.push_back({"install folder of another user", target(), fs::perms::owner_all, 65534});
+        cases.push_back({"a folder inside of another user", target() / "Win32", fs::perms::owner_all, 65534});
+    }
+    for (const Case& c : cases) {
+        fs::remove_all(target());
+        fs::create_directories(target() / "Win32");
+        fs::permissions(c.folder, c.mode);
+        ASSERT_EQ(::chown(c.folder.c_str(), c.owner != 0 ? c.owner : ::geteuid(), -1), 0);
+        const auto before = snapshot(sandbox());
+        EXPECT_THROW(ExtractPayload(writer.build(), target().string()), PayloadError) << c.what;
+        EXPECT_EQ(snapshot(sandbox()), before) << c.what;
+    }
+
+    // Whatever modes the archive gives, what the installer makes is closed to others, so that a later
+    // installation into the same folder is not refused.
+    fs::remove_all(target());
+    PayloadWriter open;
+    open.addDirectory("Win32/", 040777);
+    open.add("Win32/avcodec-56.so", "codec", 0100666);
+    const mode_t saved = ::umask(0);
+    EXPECT_NO_THROW(ExtractPayload(open.build(), target().string()));
+    EXPECT_NO_THROW(ExtractPayload(open.build(), target().string()));
+    ::umask(saved);
+    EXPECT_EQ(modeOf(target() / "Win32"), 0755u);
+    EXPECT_EQ(modeOf(target() / "Win32/avcodec-56.so"), 0644u);
 }
 
 }  // namespace

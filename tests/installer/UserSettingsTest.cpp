@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -83,19 +85,39 @@ TEST(UserSettingsTest, RefusesBadNamesAndLeavesAnUnreadableFileAlone)
     EXPECT_EQ(fs::file_size(settings.path()), huge.size());
 }
 
+// Sets an environment variable for the life of the object and puts back what was there, set or not.
+class ScopedVariable {
+public:
+    ScopedVariable(const char* name, const char* value) : name_(name)
+    {
+        if (const char* saved = std::getenv(name))
+            saved_ = saved;
+        ::setenv(name, value, 1);
+    }
+    ~ScopedVariable()
+    {
+        if (saved_)
+            ::setenv(name_, saved_->c_str(), 1);
+        else
+            ::unsetenv(name_);
+    }
+    ScopedVariable(const ScopedVariable&) = delete;
+    ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+private:
+    const char* name_;
+    std::optional<std::string> saved_;
+};
+
 TEST(UserSettingsTest, DefaultPathFollowsXdgConfigHome)
 {
-    const char* saved = std::getenv("XDG_CONFIG_HOME");
-    const std::string previous = saved ? saved : "";
-    setenv("XDG_CONFIG_HOME", "/cfg", 1);
-    EXPECT_EQ(UserSettings::defaultPath(), "/cfg/amber_reader/registry.ini");
-    setenv("XDG_CONFIG_HOME", "relative", 1);
-    setenv("HOME", "/home/u", 1);
+    const ScopedVariable home("HOME", "/home/u");
+    {
+        const ScopedVariable config("XDG_CONFIG_HOME", "/cfg");
+        EXPECT_EQ(UserSettings::defaultPath(), "/cfg/amber_reader/registry.ini");
+    }
+    const ScopedVariable config("XDG_CONFIG_HOME", "relative");
     EXPECT_EQ(UserSettings::defaultPath(), "/home/u/.config/amber_reader/registry.ini");
-    if (saved)
-        setenv("XDG_CONFIG_HOME", previous.c_str(), 1);
-    else
-        unsetenv("XDG_CONFIG_HOME");
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "platform/core/Stream.h"
 #include "platform/net/HttpClient.h"
 #include "tests/support/ServerFaults.h"
+#include "tests/support/TlsServer.h"
 #include "tools/server/HttpServer.h"
 
 using namespace std::chrono_literals;
@@ -206,4 +207,82 @@ TEST_F(HttpClientTest, AServerThatTricklesIsGivenUpAtTheOverallDeadline)
     HttpRequest r = request("/file");
     r.timeouts.total = 1500ms;
     EXPECT_THROW(platform::net::get(r), HttpError);
+}
+
+// A server with a certificate of its own making, as a man in the middle would present, and redirects
+// that leave https.
+class HttpsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        plain.route("/text", [](const server::HttpRequest&) { return HttpResponse::text("clear"); });
+        plain.route("/to", [](const server::HttpRequest& request) {
+            HttpResponse response = HttpResponse::text("", 302);
+            response.headers.emplace_back("Location", request.query("url").value_or(""));
+            return response;
+        });
+        plain.start();
+    }
+
+    HttpRequest trusting(const std::string& url) const
+    {
+        HttpRequest request;
+        request.url = url;
+        request.caFile = tls.caFile();
+        return request;
+    }
+
+    testsupport::TlsServer tls;
+    server::HttpServer plain;
+};
+
+TEST_F(HttpsTest, CertificateIsVerifiedAgainstTheTrustedAuthoritiesAndTheHost)
+{
+    HttpRequest untrusted;
+    untrusted.url = tls.baseUrl() + "/text";
+    EXPECT_THROW(platform::net::get(untrusted), HttpError) << "a certificate no trusted authority signed";
+
+    const auto reply = platform::net::get(trusting(tls.baseUrl() + "/text"));
+    EXPECT_EQ(reply.status, 200);
+    EXPECT_EQ(reply.body, "secure");
+
+    // The certificate names 127.0.0.1 only.
+    EXPECT_THROW(platform::net::get(trusting("https://localhost:" + std::to_string(tls.port()) + "/text")),
+                 HttpError)
+        << "a certificate for another host";
+}
+
+TEST_F(HttpsTest, RedirectsNeverLeaveHttps)
+{
+    const std::string plainText = plain.baseUrl() + "/text";
+    const std::string secureText = tls.baseUrl() + "/text";
+    struct Case {
+        std::string url;
+        const char* body;  // nullptr: refused
+    };
+    const Case cases[] = {
+        {tls.baseUrl() + "/redirect?to=" + secureText, "secure"},
+        {tls.baseUrl() + "/redirect?to=" + plainText, nullptr},
+        {tls.baseUrl() + "/redirect?to=file:///etc/hostname", nullptr},
+        {plain.baseUrl() + "/to?url=file:///etc/hostname", nullptr},
+        {plain.baseUrl() + "/to?url=" + secureText, "secure"},
+        {plain.baseUrl() + "/to?url=" + plainText, "clear"},
+    };
+    for (const Case& c : cases) {
+        HttpRequest request = trusting(c.url);
+        if (c.body == nullptr) {
+            EXPECT_THROW(platform::net::get(request), HttpError) << c.url;
+        } else {
+            try {
+                EXPECT_EQ(platform::net::get(request).body, c.body) << c.url;
+            } catch (const HttpError& error) {
+                ADD_FAILURE() << c.url << ": " << error.what();
+            }
+        }
+    }
+    // The clear-text page was asked for only by the request that began in clear text.
+    int clearTextRequests = 0;
+    for (const auto& seen : plain.requests())
+        clearTextRequests += seen.path == "/text";
+    EXPECT_EQ(clearTextRequests, 1);
 }

@@ -92,6 +92,44 @@ TEST(Configuration, ApplyPutsTheArgumentsInForce)
     EXPECT_EQ(MessagingServerBase(), DefaultMessagingServer);
 }
 
+TEST(Configuration, ClearTextIsWarnedOnceUnlessTheHostIsLoopback)
+{
+    const struct {
+        const char* base;
+        bool clearText;
+    } cases[] = {
+        {DefaultCourseServer.c_str(), false},
+        {DefaultMessagingServer.c_str(), false},
+        {"https://course.example", false},
+        {"http://course.example", true},
+        {"HTTP://Course.Example:8080/base", true},
+        {"http://127.0.0.1:5000", false},
+        {"http://127.9.8.7", false},
+        {"http://localhost:81", false},
+        {"http://LOCALHOST", false},
+        {"http://[::1]:5000", false},
+        {"http://user@127.0.0.1", false},
+        {"http://127.0.0.1@evil.example", true},
+        {"http://127.0.0.1.evil.example", true},
+        {"http://127.0.0.256", true},
+        {"http://[::2]", true},
+        {"http://10.0.0.1", true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(IsClearTextBase(c.base), c.clearText) << c.base;
+
+    ServerBasesGuard guard;
+    SetServerBases(DefaultCourseServer, DefaultMessagingServer);
+    EXPECT_EQ(ClearTextWarning(), std::nullopt);
+    SetServerBases("http://127.0.0.1:5000", "http://127.0.0.1:5000");
+    EXPECT_EQ(ClearTextWarning(), std::nullopt);
+    SetServerBases("http://course.example", "http://msg.example");
+    const auto warning = ClearTextWarning();
+    ASSERT_TRUE(warning);
+    EXPECT_NE(warning->find("clear text"), std::string::npos);
+    EXPECT_NE(warning->find("http://course.example"), std::string::npos);
+}
+
 TEST(Configuration, StateStartsLoggedOutWithTheDataNames)
 {
     EXPECT_EQ(LoginState, lsNotLoggedIn);

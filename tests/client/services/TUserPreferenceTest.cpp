@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "client/services/TUserPreference.h"
 #include "platform/core/Stream.h"
@@ -118,16 +119,32 @@ TEST_F(Preferences, KeysThatCannotBeReadBackAreRefused)
     EXPECT_EQ(reread().Keys().size(), 1u);
 }
 
-TEST_F(Preferences, AFailedWriteKeepsTheFileOnDisk)
+TEST_F(Preferences, AFailedWriteIsReportedAndLeavesNoTemporary)
 {
+    // A folder with content at the file's own name: the new file cannot take that name.
+    std::filesystem::create_directories(path + "/x");
+    auto& store = *TUserPreference::GetInstance(path);
+    EXPECT_FALSE(store.putString("username", "new"));
+    EXPECT_EQ(store.GetString("username", ""), "new");  // kept for this run
+    EXPECT_TRUE(std::filesystem::is_directory(path + "/x"));
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"preference.pre"});
+}
+
+TEST_F(Preferences, SavingDoesNotFollowALinkPlantedBesideTheFile)
+{
+    // A link planted at the name a fixed temporary would take.
+    const std::string victim = dir.file("victim");
+    platform::writeWholeFile(victim, {reinterpret_cast<const std::uint8_t*>("keep"), 4});
+    std::filesystem::create_symlink(victim, path + ".new");
     writeFile("username:old\n");
     auto& store = *TUserPreference::GetInstance(path);
-    // A folder where the new file would go makes the write fail.
-    std::filesystem::create_directory(path + ".new");
-    std::filesystem::create_directory(path + ".new/x");
-    EXPECT_FALSE(store.putString("username", "new"));
-    EXPECT_EQ(fileText(), "username:old\n");
-    EXPECT_EQ(store.GetString("username", ""), "new");  // kept for this run
+    ASSERT_TRUE(store.putString("username", "new"));
+    EXPECT_EQ(platform::readWholeFile(victim).toString(), "keep");
+    EXPECT_EQ(fileText(), "username:new\n");
+    EXPECT_TRUE(std::filesystem::is_symlink(path + ".new"));
 }
 
 TEST_F(Preferences, OnlyTheHeadOfAnOversizedFileIsRead)
