@@ -501,7 +501,11 @@ void TAVPlayer::tick()
         std::lock_guard lock(session.mutex);
         if (!session.seekPending) {
             const double clock = session.clockLocked();
-            if (session.showNextAtOnce && !session.frames.empty()) {
+            // Paused, the first picture after opening or seeking is shown at once. Playing, every picture
+            // waits for its time, and none is shown before the sound has started, so the two begin
+            // together.
+            const bool soundStarting = !session.paused && session.device != 0 && session.playedFrames == 0;
+            if (session.showNextAtOnce && session.paused && !session.frames.empty()) {
                 due = std::move(session.frames.front());
                 session.frames.pop_front();
                 session.showNextAtOnce = false;
@@ -510,9 +514,10 @@ void TAVPlayer::tick()
             // A frame due before the next tick is shown on this one, so frames are on average on time
             // rather than half a tick late.
             const double showBy = clock + PresentInterval / 2000.0;
-            while (!session.frames.empty() && session.frames.front().pts <= showBy) {
+            while (!soundStarting && !session.frames.empty() && session.frames.front().pts <= showBy) {
                 due = std::move(session.frames.front());
                 session.frames.pop_front();
+                session.showNextAtOnce = false;
                 shown = true;
             }
             // A paused movie has not played to its end, even when a seek has put it there.
