@@ -42,12 +42,52 @@ constexpr std::size_t MaxQueuedPackets = 20000;
 constexpr int PictureRowAlignment = 16;  // pixels
 constexpr std::size_t PictureSlack = 256;  // bytes
 
+// Pictures given back are kept for the next ones of their size: a movie's pictures are all alike, and
+// fresh memory for each would cost the kernel a zeroed page per 4 KiB of every frame.
+struct RecycledPictures {
+    static constexpr std::size_t Kept = 12;
+    std::mutex mutex;
+    std::vector<std::pair<void*, std::size_t>> free;
+};
+
+// Never destroyed: a picture may be given back while the program's statics are being torn down.
+RecycledPictures& recycledPictures()
+{
+    static auto* pictures = new RecycledPictures;
+    return *pictures;
+}
+
 void* allocatePicture(std::size_t bytes)
 {
+    RecycledPictures& recycled = recycledPictures();
+    {
+        std::lock_guard lock(recycled.mutex);
+        for (auto it = recycled.free.begin(); it != recycled.free.end(); ++it) {
+            if (it->second == bytes) {
+                void* data = it->first;
+                recycled.free.erase(it);
+                return data;
+            }
+        }
+    }
     return ::operator new(bytes, std::align_val_t{64}, std::nothrow);
 }
 
-void releasePicture(void* data, std::size_t) { ::operator delete(data, std::align_val_t{64}); }
+void releasePicture(void* data, std::size_t bytes)
+{
+    RecycledPictures& recycled = recycledPictures();
+    std::pair<void*, std::size_t> dropped{data, bytes};
+    {
+        std::lock_guard lock(recycled.mutex);
+        recycled.free.emplace_back(data, bytes);
+        if (recycled.free.size() <= RecycledPictures::Kept)
+            return;
+        // The oldest goes: after a change of size, the old pictures are the ones no longer asked for.
+        dropped = recycled.free.front();
+        recycled.free.erase(recycled.free.begin());
+    }
+    ::operator delete(dropped.first, std::align_val_t{64});
+}
 
 std::mutex pictureAllocatorMutex;
 PictureAllocator currentPictureAllocator{allocatePicture, releasePicture};
