@@ -106,6 +106,39 @@ TEST(MediaDecoder, DecodesTheSampleLessonMedia)
     EXPECT_NEAR(decodeAll(audio).audioFrames, 14 * 22050, 2048);
 }
 
+// The player takes sound and pictures at its own pace; taking all of one stream first loses nothing of
+// the other, whose packets wait in their queue.
+TEST(MediaDecoder, EachStreamIsTakenOnItsOwn)
+{
+    MediaDecoder decoder(share(fixtures::writeMovie({})), ".mov", {});
+    AudioChunk audio;
+    int audioFrames = 0;
+    double lastEnd = 0;
+    while (decoder.nextAudio(audio)) {
+        EXPECT_NEAR(audio.pts, lastEnd, 1e-3);
+        audioFrames += static_cast<int>(audio.samples.size()) / decoder.audioChannels();
+        lastEnd = audio.pts + static_cast<double>(audio.samples.size()) / decoder.audioChannels() / decoder.audioRate();
+    }
+    EXPECT_NEAR(audioFrames, 16000, 200);
+    VideoFrame video;
+    int pictures = 0;
+    while (decoder.nextVideo(video)) {
+        EXPECT_NEAR(video.pts, pictures * 0.1, 1e-6);
+        ++pictures;
+    }
+    EXPECT_EQ(pictures, 20);
+
+    // Without sound to play, its packets are not kept.
+    MediaDecoder silent(share(fixtures::writeMovie({})), ".mov", {});
+    silent.dropAudio();
+    EXPECT_FALSE(silent.hasAudio());
+    EXPECT_FALSE(silent.nextAudio(audio));
+    pictures = 0;
+    while (silent.nextVideo(video))
+        ++pictures;
+    EXPECT_EQ(pictures, 20);
+}
+
 TEST(MediaDecoder, ResamplesToTheRateAskedFor)
 {
     MediaDecoder decoder(share(fixtures::writeWav({1.0, 8000, 1, 440})), ".wav", {});

@@ -181,6 +181,9 @@ INSTANTIATE_TEST_SUITE_P(
                               with(H264Aac, {"-movflags", "+frag_keyframe+empty_moov+default_base_moof"})},
                     SyncMovie{"late_sound_mp4", "late.mp4", H264Aac, 1.98},
                     SyncMovie{"mov", "movie.mov", H264Aac},
+                    // Half a second of sound lost between two bursts, its timestamps kept, as a recording
+                    // that dropped packets has it.
+                    SyncMovie{"sound_gap_mkv", "gap.mkv", with(H264Aac, {"-af", "aselect='not(between(t,5.2,5.7))'"})},
                     SyncMovie{"mjpeg_pcm_avi", "movie.avi",
                               {"-c:v", "mjpeg", "-q:v", "4", "-pix_fmt", "yuvj420p", "-c:a", "pcm_s16le"}}),
     [](const testing::TestParamInfo<SyncMovie>& info) { return std::string(info.param.name); });
