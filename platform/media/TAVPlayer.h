@@ -1,9 +1,11 @@
 #pragma once
 // The media player of the lessons: plays a movie or a sound from a file or from a registered memory
 // stream (see MediaStreams.h), decoding on a worker thread, with the audio device's clock as the master
-// clock (a wall clock when there is no audio or no device). Video frames are shown by a TAVView bound
-// to the player. Every member is called on the main thread; the playback-finished event is raised
-// there, from the event loop, once per opened movie.
+// clock (a wall clock when there is no audio or no device). Sound is placed by its timestamps (a gap
+// in it is played as silence, what repeats is dropped) and pictures are shown when the clock reaches
+// them; the clock waits for sound that is late from the decoder rather than running on silence. Video
+// frames are shown by a TAVView bound to the player. Every member is called on the main thread; the
+// playback-finished event is raised there, from the event loop, once per opened movie.
 
 #include <chrono>
 #include <cstddef>

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <mutex>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,8 @@ struct SyncMovie {
     std::vector<std::string> encoding;
     double soundStart = 0;  // seconds into the movie where the sound begins
 };
+
+void PrintTo(const SyncMovie& movie, std::ostream* out) { *out << movie.name; }
 
 std::string makeMovie(const testsupport::TempDir& dir, const SyncMovie& movie)
 {
