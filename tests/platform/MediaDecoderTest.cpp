@@ -234,6 +234,40 @@ TEST(MediaDecoder, ConvertsPicturesOfAnyWidthPixelForPixel)
     }
 }
 
+// Other layouts real files come in take other paths through the scaler; each must stay inside its
+// picture too.
+TEST(MediaDecoder, ConvertsOtherLayoutsWithinThePicture)
+{
+    testsupport::TempDir dir;
+    testsupport::GuardedPictures guard;
+    const struct {
+        const char* file;
+        const char* size;
+        std::vector<std::string> encoding;
+    } movies[] = {
+        {"mjpeg.avi", "426x240", {"-c:v", "mjpeg", "-pix_fmt", "yuvj422p"}},
+        {"h264-444.mp4", "426x64", {"-c:v", "libx264", "-pix_fmt", "yuv444p"}},
+        {"h264-422.mp4", "360x360", {"-c:v", "libx264", "-pix_fmt", "yuv422p"}},
+        {"mpeg4.mp4", "440x40", {"-c:v", "mpeg4", "-pix_fmt", "yuv420p"}},
+        {"h264-10bit.mkv", "376x18", {"-c:v", "libx264", "-pix_fmt", "yuv420p10le"}},
+    };
+    for (const auto& movie : movies) {
+        SCOPED_TRACE(movie.file);
+        std::vector<std::string> arguments = {"-f", "lavfi", "-i", std::string("color=c=gray:r=25:d=0.12:s=") + movie.size};
+        arguments.insert(arguments.end(), movie.encoding.begin(), movie.encoding.end());
+        const std::string path = dir.file(movie.file);
+        ASSERT_TRUE(testsupport::runFfmpeg(arguments, path));
+        MediaDecoder decoder(path, {});
+        VideoFrame frame;
+        int frames = 0;
+        while (decoder.nextVideo(frame)) {
+            ++frames;
+            EXPECT_NEAR(static_cast<int>(frame.pixel(frame.width - 1, frame.height - 1) & 0xff), 128, 12);
+        }
+        EXPECT_EQ(frames, 3);
+    }
+}
+
 TEST(MediaDecoder, OpensRegisteredStreamsAndFiles)
 {
     auto stream = std::make_shared<platform::MemoryStream>(fixtures::writeWav({0.5, 8000, 1, 440}));
