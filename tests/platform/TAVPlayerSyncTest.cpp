@@ -32,6 +32,7 @@ struct SyncMovie {
     const char* file;
     std::vector<std::string> encoding;
     double soundStart = 0;  // seconds into the movie where the sound begins
+    std::string soundSource = {};  // in place of the bursts at whole seconds
 };
 
 void PrintTo(const SyncMovie& movie, std::ostream* out) { *out << movie.name; }
@@ -49,7 +50,8 @@ std::string makeMovie(const testsupport::TempDir& dir, const SyncMovie& movie)
     std::vector<std::string> arguments = {"-f", "lavfi", "-i", picture};
     if (movie.soundStart > 0)
         arguments.insert(arguments.end(), {"-itsoffset", std::to_string(movie.soundStart)});
-    arguments.insert(arguments.end(), {"-f", "lavfi", "-i", sound, "-ac", "2"});
+    arguments.insert(arguments.end(),
+                     {"-f", "lavfi", "-i", movie.soundSource.empty() ? std::string(sound) : movie.soundSource, "-ac", "2"});
     arguments.insert(arguments.end(), movie.encoding.begin(), movie.encoding.end());
     const std::string path = dir.file(movie.file);
     return testsupport::runFfmpeg(arguments, path) ? path : std::string();
@@ -187,6 +189,13 @@ INSTANTIATE_TEST_SUITE_P(
                     // Half a second of sound lost between two bursts, its timestamps kept, as a recording
                     // that dropped packets has it.
                     SyncMovie{"sound_gap_mkv", "gap.mkv", with(H264Aac, {"-af", "aselect='not(between(t,5.2,5.7))'"})},
+                    // From 5.5 s on the sound's timestamps are 0.3 s earlier than its samples' count: the
+                    // stamps repeat where the stretch overlaps what was already played, as joined recordings
+                    // have it. The bursts are made to fall on whole seconds of the stamps.
+                    SyncMovie{"sound_overlap_mkv", "overlap.mkv",
+                              with(H264Aac, {"-af", "asetpts='if(gte(T,5.5),PTS-0.3/TB,PTS)'"}), 0,
+                              "aevalsrc='if(lt(if(lt(t,5.5),mod(t,1),mod(t-0.3,1)),0.1),0.5*sin(2*PI*1000*t),0)':s=44100:d=" +
+                                  std::to_string(MovieSeconds + 0.3)},
                     SyncMovie{"mjpeg_pcm_avi", "movie.avi",
                               {"-c:v", "mjpeg", "-q:v", "4", "-pix_fmt", "yuvj420p", "-c:a", "pcm_s16le"}}),
     [](const testing::TestParamInfo<SyncMovie>& info) { return std::string(info.param.name); });
