@@ -67,7 +67,8 @@ struct VideoFrame {
 
     std::uint32_t pixel(int x, int y) const
     {
-        return pixels.data()[static_cast<std::size_t>(y) * static_cast<std::size_t>(stride) + static_cast<std::size_t>(x)];
+        const auto row = static_cast<std::size_t>(y) * static_cast<std::size_t>(stride);
+        return pixels.data()[row + static_cast<std::size_t>(x)];
     }
 };
 

@@ -266,7 +266,9 @@ void TAVPlayer::Session::run(WorkerControl& control)
             room -= silent * perFrame;
             sound.silenceFrames -= static_cast<std::int64_t>(silent);
             if (sound.silenceFrames == 0) {
-                const std::size_t count = std::min(room, sound.chunk.samples.size() - std::min(sound.offset, sound.chunk.samples.size()));
+                const std::size_t total = sound.chunk.samples.size();
+                const std::size_t left = total - std::min(sound.offset, total);
+                const std::size_t count = std::min(room, left);
                 for (std::size_t i = 0; i < count; ++i)
                     ring[(ringHead + ringCount + i) % capacity] = sound.chunk.samples[sound.offset + i];
                 ringCount += count;

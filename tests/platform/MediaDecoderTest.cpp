@@ -253,7 +253,8 @@ TEST(MediaDecoder, ConvertsOtherLayoutsWithinThePicture)
     };
     for (const auto& movie : movies) {
         SCOPED_TRACE(movie.file);
-        std::vector<std::string> arguments = {"-f", "lavfi", "-i", std::string("color=c=gray:r=25:d=0.12:s=") + movie.size};
+        const std::string source = std::string("color=c=gray:r=25:d=0.12:s=") + movie.size;
+        std::vector<std::string> arguments = {"-f", "lavfi", "-i", source};
         arguments.insert(arguments.end(), movie.encoding.begin(), movie.encoding.end());
         const std::string path = dir.file(movie.file);
         ASSERT_TRUE(testsupport::runFfmpeg(arguments, path));

@@ -50,8 +50,8 @@ std::string makeMovie(const testsupport::TempDir& dir, const SyncMovie& movie)
     std::vector<std::string> arguments = {"-f", "lavfi", "-i", picture};
     if (movie.soundStart > 0)
         arguments.insert(arguments.end(), {"-itsoffset", std::to_string(movie.soundStart)});
-    arguments.insert(arguments.end(),
-                     {"-f", "lavfi", "-i", movie.soundSource.empty() ? std::string(sound) : movie.soundSource, "-ac", "2"});
+    const std::string soundSource = movie.soundSource.empty() ? std::string(sound) : movie.soundSource;
+    arguments.insert(arguments.end(), {"-f", "lavfi", "-i", soundSource, "-ac", "2"});
     arguments.insert(arguments.end(), movie.encoding.begin(), movie.encoding.end());
     const std::string path = dir.file(movie.file);
     return testsupport::runFfmpeg(arguments, path) ? path : std::string();
@@ -194,8 +194,8 @@ INSTANTIATE_TEST_SUITE_P(
                     // have it. The bursts are made to fall on whole seconds of the stamps.
                     SyncMovie{"sound_overlap_mkv", "overlap.mkv",
                               with(H264Aac, {"-af", "asetpts='if(gte(T,5.5),PTS-0.3/TB,PTS)'"}), 0,
-                              "aevalsrc='if(lt(if(lt(t,5.5),mod(t,1),mod(t-0.3,1)),0.1),0.5*sin(2*PI*1000*t),0)':s=44100:d=" +
-                                  std::to_string(MovieSeconds + 0.3)},
+                              "aevalsrc='if(lt(if(lt(t,5.5),mod(t,1),mod(t-0.3,1)),0.1),0.5*sin(2*PI*1000*t),0)'"
+                              ":s=44100:d=" + std::to_string(MovieSeconds + 0.3)},
                     SyncMovie{"mjpeg_pcm_avi", "movie.avi",
                               {"-c:v", "mjpeg", "-q:v", "4", "-pix_fmt", "yuvj420p", "-c:a", "pcm_s16le"}}),
     [](const testing::TestParamInfo<SyncMovie>& info) { return std::string(info.param.name); });

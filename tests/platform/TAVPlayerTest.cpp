@@ -235,9 +235,9 @@ TEST(TAVView, PaintsThePictureInTheAspectTheMovieAsksFor)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.aspect);
         const std::string path = dir.file(std::string(c.size) + ".mp4");
-        ASSERT_TRUE(testsupport::runFfmpeg({"-f", "lavfi", "-i", std::string("color=c=white:s=") + c.size + ":r=25:d=0.2",
-                                            "-vf", c.aspect, "-c:v", "libx264", "-pix_fmt", "yuv420p"},
-                                           path));
+        const std::string source = std::string("color=c=white:s=") + c.size + ":r=25:d=0.2";
+        ASSERT_TRUE(testsupport::runFfmpeg(
+            {"-f", "lavfi", "-i", source, "-vf", c.aspect, "-c:v", "libx264", "-pix_fmt", "yuv420p"}, path));
         TAVPlayer player;
         TAVView view;
         view.setPlayer(&player);
