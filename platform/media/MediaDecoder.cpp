@@ -5,7 +5,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <limits>
+#include <mutex>
+#include <new>
+#include <utility>
 
 #include "platform/media/MediaStreams.h"
 
@@ -13,6 +17,7 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
+#include <libavutil/mem.h>
 #include <libavutil/opt.h>
 #include <libswresample/swresample.h>
 #include <libswscale/swscale.h>
@@ -28,6 +33,64 @@ constexpr const char* AllowedFormats = "mov,mp4,ogg,wav,matroska,avi,flv,mpeg,mp
 constexpr int IoBufferSize = 32 * 1024;
 // A decoded audio frame longer than this many samples per channel is damage.
 constexpr int MaxAudioFrameSamples = 1 << 20;
+// Packets read ahead for one stream while the other is asked for. Real files keep their streams within
+// a few seconds of each other; beyond this the stream asked for is given up.
+constexpr std::size_t MaxQueuedPacketBytes = std::size_t{96} << 20;
+constexpr std::size_t MaxQueuedPackets = 20000;
+// Rows of a picture are padded to whole vectors of the scaler (64 bytes), and the buffer ends in slack
+// for the scaler's last vector store, which may run past the last row's padding.
+constexpr int PictureRowAlignment = 16;  // pixels
+constexpr std::size_t PictureSlack = 256;  // bytes
+
+// Pictures given back are kept for the next ones of their size: a movie's pictures are all alike, and
+// fresh memory for each would cost the kernel a zeroed page per 4 KiB of every frame.
+struct RecycledPictures {
+    static constexpr std::size_t Kept = 12;
+    std::mutex mutex;
+    std::vector<std::pair<void*, std::size_t>> free;
+};
+
+// Never destroyed: a picture may be given back while the program's statics are being torn down.
+RecycledPictures& recycledPictures()
+{
+    static auto* pictures = new RecycledPictures;
+    return *pictures;
+}
+
+void* allocatePicture(std::size_t bytes)
+{
+    RecycledPictures& recycled = recycledPictures();
+    {
+        std::lock_guard lock(recycled.mutex);
+        for (auto it = recycled.free.begin(); it != recycled.free.end(); ++it) {
+            if (it->second == bytes) {
+                void* data = it->first;
+                recycled.free.erase(it);
+                return data;
+            }
+        }
+    }
+    return ::operator new(bytes, std::align_val_t{64}, std::nothrow);
+}
+
+void releasePicture(void* data, std::size_t bytes)
+{
+    RecycledPictures& recycled = recycledPictures();
+    std::pair<void*, std::size_t> dropped{data, bytes};
+    {
+        std::lock_guard lock(recycled.mutex);
+        recycled.free.emplace_back(data, bytes);
+        if (recycled.free.size() <= RecycledPictures::Kept)
+            return;
+        // The oldest goes: after a change of size, the old pictures are the ones no longer asked for.
+        dropped = recycled.free.front();
+        recycled.free.erase(recycled.free.begin());
+    }
+    ::operator delete(dropped.first, std::align_val_t{64});
+}
+
+std::mutex pictureAllocatorMutex;
+PictureAllocator currentPictureAllocator{allocatePicture, releasePicture};
 
 // Where the demuxer's bytes come from.
 class ByteSource {
@@ -157,11 +220,22 @@ struct StreamDecoder {
     double timeBase = 0;
     bool flushSent = false;
     bool drained = false;
+    bool packetInDecoder = false;  // a packet was sent and its frames may not all have been received
     double skipUntil = -1;  // pieces ending before this are left out (accurate seek)
+    std::deque<AVPacket*> packets;  // read and not yet sent to the decoder
+    double lastPts = 0;  // of the last piece handed out
 };
+
+void clearPackets(StreamDecoder& decoder)
+{
+    for (AVPacket* packet : decoder.packets)
+        av_packet_free(&packet);
+    decoder.packets.clear();
+}
 
 void freeDecoder(StreamDecoder& decoder)
 {
+    clearPackets(decoder);
     avcodec_free_context(&decoder.codec);
     decoder.index = -1;
 }
@@ -177,8 +251,8 @@ struct MediaDecoder::Impl {
     AVFrame* frame = nullptr;
     StreamDecoder audio;
     StreamDecoder video;
-    StreamDecoder* current = nullptr;  // the decoder whose frames are being received
     bool inputEnded = false;
+    std::size_t queuedBytes = 0;  // of the packets waiting in both streams' queues
     double startSeconds = 0;
     double durationSeconds = 0;
     double nextAudioPts = 0;
@@ -197,6 +271,7 @@ struct MediaDecoder::Impl {
         sws_freeContext(scaler);
         swr_free(&resampler);
         av_channel_layout_uninit(&resamplerLayout);
+        queuedBytes = 0;
         freeDecoder(audio);
         freeDecoder(video);
         av_frame_free(&frame);
@@ -210,7 +285,9 @@ struct MediaDecoder::Impl {
 
     void open(const Options& options, const std::atomic<bool>* abort);
     bool openDecoder(StreamDecoder& decoder, AVMediaType type);
-    bool receive(Kind& kind, AudioChunk& audioOut, VideoFrame& videoOut);
+    bool readPacket();
+    void dropQueued(StreamDecoder& decoder);
+    bool receive(StreamDecoder& decoder, AudioChunk& audioOut, VideoFrame& videoOut);
     bool convertAudio(AudioChunk& out);
     bool convertVideo(VideoFrame& out);
     double seconds(const StreamDecoder& decoder, std::int64_t timestamp) const
@@ -391,17 +468,17 @@ bool MediaDecoder::Impl::convertVideo(VideoFrame& out)
     }
     // The JPEG formats are the plain ones at full range; naming them so keeps the scaler from being
     // made again for every frame.
-    auto format = static_cast<AVPixelFormat>(frame->format);
+    auto pixelFormat = static_cast<AVPixelFormat>(frame->format);
     bool fullRange = frame->color_range == AVCOL_RANGE_JPEG;
-    switch (format) {
-    case AV_PIX_FMT_YUVJ420P: format = AV_PIX_FMT_YUV420P; fullRange = true; break;
-    case AV_PIX_FMT_YUVJ422P: format = AV_PIX_FMT_YUV422P; fullRange = true; break;
-    case AV_PIX_FMT_YUVJ444P: format = AV_PIX_FMT_YUV444P; fullRange = true; break;
-    case AV_PIX_FMT_YUVJ440P: format = AV_PIX_FMT_YUV440P; fullRange = true; break;
-    case AV_PIX_FMT_YUVJ411P: format = AV_PIX_FMT_YUV411P; fullRange = true; break;
+    switch (pixelFormat) {
+    case AV_PIX_FMT_YUVJ420P: pixelFormat = AV_PIX_FMT_YUV420P; fullRange = true; break;
+    case AV_PIX_FMT_YUVJ422P: pixelFormat = AV_PIX_FMT_YUV422P; fullRange = true; break;
+    case AV_PIX_FMT_YUVJ444P: pixelFormat = AV_PIX_FMT_YUV444P; fullRange = true; break;
+    case AV_PIX_FMT_YUVJ440P: pixelFormat = AV_PIX_FMT_YUV440P; fullRange = true; break;
+    case AV_PIX_FMT_YUVJ411P: pixelFormat = AV_PIX_FMT_YUV411P; fullRange = true; break;
     default: break;
     }
-    SwsContext* made = sws_getCachedContext(scaler, width, height, format, width, height, AV_PIX_FMT_RGB32,
+    SwsContext* made = sws_getCachedContext(scaler, width, height, pixelFormat, width, height, AV_PIX_FMT_RGB32,
                                             SWS_POINT, nullptr, nullptr, nullptr);
     if (made != scaler)
         scalerFullRange = false;  // a new scaler starts at limited range
@@ -413,73 +490,110 @@ bool MediaDecoder::Impl::convertVideo(VideoFrame& out)
         sws_setColorspaceDetails(scaler, coefficients, fullRange ? 1 : 0, coefficients, 1, 0, 1 << 16, 1 << 16);
         scalerFullRange = fullRange;
     }
-    out.width = width;
-    out.height = height;
-    out.pixels.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0xff000000u);
-    std::uint8_t* planes[4] = {reinterpret_cast<std::uint8_t*>(out.pixels.data()), nullptr, nullptr, nullptr};
-    int strides[4] = {width * 4, 0, 0, 0};
+    const int stride = (width + PictureRowAlignment - 1) / PictureRowAlignment * PictureRowAlignment;
+    PictureBuffer pixels(static_cast<std::size_t>(stride) * static_cast<std::size_t>(height) * 4 + PictureSlack);
+    std::uint8_t* planes[4] = {reinterpret_cast<std::uint8_t*>(pixels.data()), nullptr, nullptr, nullptr};
+    int strides[4] = {stride * 4, 0, 0, 0};
     if (sws_scale(scaler, frame->data, frame->linesize, 0, height, planes, strides) != height)
         return false;
+    out.width = width;
+    out.height = height;
+    out.stride = stride;
+    out.pixels = std::move(pixels);
+    const AVRational aspect = av_guess_sample_aspect_ratio(format, format->streams[video.index], frame);
+    const double pixelAspect = aspect.num > 0 && aspect.den > 0 ? av_q2d(aspect) : 1.0;
+    // A damaged header may ask for any shape; beyond this it is not a picture anyone made.
+    out.pixelAspect = pixelAspect >= 1.0 / 16 && pixelAspect <= 16 ? pixelAspect : 1.0;
     return true;
 }
 
-bool MediaDecoder::Impl::receive(Kind& kind, AudioChunk& audioOut, VideoFrame& videoOut)
+bool MediaDecoder::Impl::readPacket()
 {
-    for (;;) {
-        if (current != nullptr) {
-            StreamDecoder& decoder = *current;
+    if (inputEnded)
+        return false;
+    if (av_read_frame(format, packet) < 0) {
+        inputEnded = true;
+        return false;
+    }
+    StreamDecoder* target = nullptr;
+    if (packet->stream_index == audio.index && audio.codec != nullptr)
+        target = &audio;
+    else if (packet->stream_index == video.index && video.codec != nullptr)
+        target = &video;
+    if (target == nullptr) {
+        av_packet_unref(packet);
+        return true;
+    }
+    AVPacket* kept = av_packet_alloc();
+    if (kept == nullptr) {
+        av_packet_unref(packet);
+        throw std::bad_alloc();
+    }
+    av_packet_move_ref(kept, packet);
+    queuedBytes += static_cast<std::size_t>(std::max(kept->size, 0));
+    target->packets.push_back(kept);
+    return true;
+}
+
+void MediaDecoder::Impl::dropQueued(StreamDecoder& decoder)
+{
+    for (const AVPacket* queued : decoder.packets)
+        queuedBytes -= std::min(queuedBytes, static_cast<std::size_t>(std::max(queued->size, 0)));
+    clearPackets(decoder);
+}
+
+// Decodes the next piece of one stream, reading packets (and queueing those of the other stream) as
+// needed.
+bool MediaDecoder::Impl::receive(StreamDecoder& decoder, AudioChunk& audioOut, VideoFrame& videoOut)
+{
+    if (decoder.codec == nullptr)
+        return false;
+    StreamDecoder& other = &decoder == &audio ? video : audio;
+    while (!decoder.drained) {
+        if (decoder.packetInDecoder || decoder.flushSent) {
             const int received = avcodec_receive_frame(decoder.codec, frame);
             if (received == 0) {
-                bool produced = false;
-                if (&decoder == &audio) {
-                    produced = convertAudio(audioOut);
-                    kind = Kind::Audio;
-                } else {
-                    produced = convertVideo(videoOut);
-                    kind = Kind::Video;
-                }
+                const bool produced = &decoder == &audio ? convertAudio(audioOut) : convertVideo(videoOut);
                 av_frame_unref(frame);
-                if (produced)
+                if (produced) {
+                    decoder.lastPts = &decoder == &audio ? audioOut.pts : videoOut.pts;
                     return true;
+                }
                 continue;
             }
             // While draining, anything but a frame ends the decoder, so a damaged tail cannot loop.
-            if (received == AVERROR_EOF || decoder.flushSent)
+            if (received == AVERROR_EOF || decoder.flushSent) {
                 decoder.drained = true;
-            current = nullptr;
-            continue;
-        }
-        if (inputEnded) {
-            for (StreamDecoder* decoder : {&audio, &video}) {
-                if (decoder->codec == nullptr || decoder->drained)
-                    continue;
-                if (!decoder->flushSent) {
-                    decoder->flushSent = true;
-                    if (avcodec_send_packet(decoder->codec, nullptr) < 0) {
-                        decoder->drained = true;
-                        continue;
-                    }
-                }
-                current = decoder;
                 break;
             }
-            if (current == nullptr)
-                return false;
+            decoder.packetInDecoder = false;
+        }
+        if (!decoder.packets.empty()) {
+            AVPacket* next = decoder.packets.front();
+            decoder.packets.pop_front();
+            queuedBytes -= std::min(queuedBytes, static_cast<std::size_t>(std::max(next->size, 0)));
+            const int sent = avcodec_send_packet(decoder.codec, next);
+            av_packet_free(&next);
+            decoder.packetInDecoder = sent == 0 || sent == AVERROR(EAGAIN);
             continue;
         }
-        if (av_read_frame(format, packet) < 0) {
-            inputEnded = true;
+        if (!inputEnded) {
+            if (other.codec != nullptr &&
+                (queuedBytes > MaxQueuedPacketBytes || other.packets.size() > MaxQueuedPackets)) {
+                // The other stream runs too far ahead in the file: this one is given up rather than
+                // holding a whole movie in memory.
+                decoder.drained = true;
+                dropQueued(decoder);
+                break;
+            }
+            readPacket();
             continue;
         }
-        StreamDecoder* target = nullptr;
-        if (packet->stream_index == audio.index && audio.codec != nullptr)
-            target = &audio;
-        else if (packet->stream_index == video.index && video.codec != nullptr)
-            target = &video;
-        if (target != nullptr && avcodec_send_packet(target->codec, packet) == 0)
-            current = target;
-        av_packet_unref(packet);
+        decoder.flushSent = true;
+        if (avcodec_send_packet(decoder.codec, nullptr) < 0)
+            decoder.drained = true;
     }
+    return false;
 }
 
 MediaDecoder::MediaDecoder(const std::string& name, const Options& options, const std::atomic<bool>* abort)
@@ -512,6 +626,50 @@ MediaDecoder::MediaDecoder(std::shared_ptr<const std::vector<std::uint8_t>> byte
 
 MediaDecoder::~MediaDecoder() = default;
 
+PictureAllocator setPictureAllocator(PictureAllocator allocator)
+{
+    std::lock_guard lock(pictureAllocatorMutex);
+    const PictureAllocator previous = currentPictureAllocator;
+    if (allocator.allocate != nullptr && allocator.release != nullptr)
+        currentPictureAllocator = allocator;
+    return previous;
+}
+
+PictureBuffer::PictureBuffer(std::size_t bytes)
+{
+    {
+        std::lock_guard lock(pictureAllocatorMutex);
+        allocator_ = currentPictureAllocator;
+    }
+    data_ = allocator_.allocate(bytes);
+    if (data_ == nullptr)
+        throw std::bad_alloc();
+    bytes_ = bytes;
+}
+
+PictureBuffer::~PictureBuffer()
+{
+    if (data_ != nullptr)
+        allocator_.release(data_, bytes_);
+}
+
+PictureBuffer::PictureBuffer(PictureBuffer&& other) noexcept
+    : data_(std::exchange(other.data_, nullptr)), bytes_(std::exchange(other.bytes_, 0)), allocator_(other.allocator_)
+{
+}
+
+PictureBuffer& PictureBuffer::operator=(PictureBuffer&& other) noexcept
+{
+    if (this != &other) {
+        if (data_ != nullptr)
+            allocator_.release(data_, bytes_);
+        data_ = std::exchange(other.data_, nullptr);
+        bytes_ = std::exchange(other.bytes_, 0);
+        allocator_ = other.allocator_;
+    }
+    return *this;
+}
+
 double MediaDecoder::duration() const { return impl_->durationSeconds; }
 bool MediaDecoder::hasAudio() const { return impl_->audio.codec != nullptr; }
 bool MediaDecoder::hasVideo() const { return impl_->video.codec != nullptr; }
@@ -529,9 +687,45 @@ void MediaDecoder::setAudioOutput(int rate, int channels)
     swr_free(&impl_->resampler);  // made again for the new format
 }
 
+bool MediaDecoder::nextAudio(AudioChunk& audio)
+{
+    VideoFrame unused;
+    return impl_->receive(impl_->audio, audio, unused);
+}
+
+bool MediaDecoder::nextVideo(VideoFrame& video)
+{
+    AudioChunk unused;
+    return impl_->receive(impl_->video, unused, video);
+}
+
+void MediaDecoder::dropAudio()
+{
+    impl_->dropQueued(impl_->audio);
+    freeDecoder(impl_->audio);
+}
+
 bool MediaDecoder::next(Kind& kind, AudioChunk& audio, VideoFrame& video)
 {
-    return impl_->receive(kind, audio, video);
+    Impl& d = *impl_;
+    const bool audioLeft = d.audio.codec != nullptr && !d.audio.drained;
+    const bool videoLeft = d.video.codec != nullptr && !d.video.drained;
+    const bool audioFirst = audioLeft && (!videoLeft || d.audio.lastPts <= d.video.lastPts);
+    if (audioFirst) {
+        kind = Kind::Audio;
+        if (nextAudio(audio))
+            return true;
+    }
+    if (videoLeft) {
+        kind = Kind::Video;
+        if (nextVideo(video))
+            return true;
+    }
+    if (audioLeft && !audioFirst) {
+        kind = Kind::Audio;
+        return nextAudio(audio);
+    }
+    return false;
 }
 
 void MediaDecoder::seek(double seconds)
@@ -541,15 +735,17 @@ void MediaDecoder::seek(double seconds)
     const auto target = static_cast<std::int64_t>((seconds + d.startSeconds) * AV_TIME_BASE);
     const bool moved = avformat_seek_file(d.format, -1, std::numeric_limits<std::int64_t>::min(), target, target, 0) >= 0 ||
                        av_seek_frame(d.format, -1, target, AVSEEK_FLAG_BACKWARD) >= 0;
-    d.current = nullptr;
     d.inputEnded = !moved;
     for (StreamDecoder* decoder : {&d.audio, &d.video}) {
+        d.dropQueued(*decoder);
         if (decoder->codec == nullptr)
             continue;
         avcodec_flush_buffers(decoder->codec);
         decoder->flushSent = false;
         decoder->drained = false;
+        decoder->packetInDecoder = false;
         decoder->skipUntil = seconds;
+        decoder->lastPts = seconds;
     }
     d.nextAudioPts = seconds;
     if (d.resampler != nullptr)

@@ -1,8 +1,10 @@
 #pragma once
 // Decoding of one movie or sound over FFmpeg, without threads or output: the player's worker pulls
 // audio (signed 16-bit, interleaved, at the rate and channel count asked for) and video frames (32-bit
-// RGB) from it in stream order. Media is read only through our own byte source, from a registered
-// memory stream ("stream:N.ext") or a file, never through FFmpeg's protocols.
+// RGB) from it, each stream on its own: packets of the stream not asked for wait in its queue, so a
+// file whose streams lie apart (fragments, late sound) never holds one stream back behind the other.
+// Media is read only through our own byte source, from a registered memory stream ("stream:N.ext") or
+// a file, never through FFmpeg's protocols.
 
 #include <atomic>
 #include <cstdint>
@@ -24,11 +26,50 @@ inline constexpr int MaxVideoHeight = 4096;
 inline constexpr int MaxAudioChannels = 16;
 inline constexpr int MaxSampleRate = 384000;
 
+// Where the memory of decoded pictures comes from. The scaler writes whole vectors, so a picture's rows
+// are padded and the buffer ends in slack; an allocator may place a guard page right after it.
+struct PictureAllocator {
+    void* (*allocate)(std::size_t bytes) = nullptr;  // null when out of memory
+    void (*release)(void* data, std::size_t bytes) = nullptr;
+};
+// Makes the pictures decoded from now on come from allocator; returns the one used before. Pictures
+// already made are given back to the allocator that made them.
+PictureAllocator setPictureAllocator(PictureAllocator allocator);
+
+// Memory of one picture, from the picture allocator. Move only.
+class PictureBuffer {
+public:
+    PictureBuffer() = default;
+    explicit PictureBuffer(std::size_t bytes);  // throws std::bad_alloc
+    ~PictureBuffer();
+    PictureBuffer(PictureBuffer&& other) noexcept;
+    PictureBuffer& operator=(PictureBuffer&& other) noexcept;
+    PictureBuffer(const PictureBuffer&) = delete;
+    PictureBuffer& operator=(const PictureBuffer&) = delete;
+
+    std::uint32_t* data() const { return static_cast<std::uint32_t*>(data_); }
+    std::size_t bytes() const { return bytes_; }
+
+private:
+    void* data_ = nullptr;
+    std::size_t bytes_ = 0;
+    PictureAllocator allocator_;
+};
+
 struct VideoFrame {
     double pts = 0;  // seconds from the start of the movie
     int width = 0;
     int height = 0;
-    std::vector<std::uint32_t> pixels;  // width * height, 0xffRRGGBB, rows top to bottom
+    int stride = 0;  // pixels from the start of one row to the next, at least width
+    // Width of a pixel over its height as the movie is to be shown (1 for square pixels).
+    double pixelAspect = 1;
+    PictureBuffer pixels;  // rows of stride pixels, 0xffRRGGBB, top to bottom
+
+    std::uint32_t pixel(int x, int y) const
+    {
+        const auto row = static_cast<std::size_t>(y) * static_cast<std::size_t>(stride);
+        return pixels.data()[row + static_cast<std::size_t>(x)];
+    }
 };
 
 struct AudioChunk {
@@ -68,9 +109,17 @@ public:
     int audioRate() const;
     int audioChannels() const;
 
+    // The next decoded piece of one stream; false once that stream is drained (or the media ends in
+    // damage, or the other stream's waiting packets pass their limit before this one's next packet
+    // comes). A damaged packet costs only itself.
+    bool nextAudio(AudioChunk& audio);
+    bool nextVideo(VideoFrame& video);
+    // Leaves the sound out from now on (no device to play it): its packets are no longer kept.
+    void dropAudio();
+
     enum class Kind { Audio, Video };
-    // The next decoded piece in stream order; false once every stream is drained (or the media ends in
-    // damage). A damaged packet costs only itself.
+    // The next decoded piece of either stream, the one that is behind first; false once every stream
+    // is drained.
     bool next(Kind& kind, AudioChunk& audio, VideoFrame& video);
 
     // Goes to seconds; pieces before it are left out by next(). Failing seeks end the media.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <deque>
 #include <mutex>
@@ -47,54 +48,109 @@ struct TAVPlayer::Session {
     SDL_AudioDeviceID device = 0;  // 0: the wall clock is the master clock
     std::atomic<bool> abort{false};
     std::shared_ptr<WorkerControl> control;
+    std::function<void(const PresentedSound&)> onSoundPresented;  // called on the audio thread
 
     mutable std::mutex mutex;
-    // Audio handed to the device, a ring of interleaved samples.
+    // Audio handed to the device, a ring of interleaved samples; sample k after the clock's base
+    // belongs at base + k / rate in the movie.
     std::vector<std::int16_t> ring;
     std::size_t ringHead = 0;
     std::size_t ringCount = 0;
-    // Clock: base + played frames / rate (audio), or base + time since resumed (wall).
+    // Clock: base + frames handed to the device / rate, the last block counted as it plays out (audio),
+    // or base + time since resumed (wall).
     double base = 0;
     std::int64_t playedFrames = 0;
+    std::int64_t blockFrames = 0;  // of the last block handed over, within playedFrames
+    Clock::time_point blockAt = Clock::now();
     Clock::time_point resumedAt = Clock::now();
     bool paused = true;
     // Video frames decoded and not yet due.
     std::deque<VideoFrame> frames;
     bool showNextAtOnce = true;  // after opening or seeking, the first frame is shown whatever the clock
-    bool waitingForFrameRoom = false;
     // Seeking: the main thread asks, the worker carries it out.
     bool seekPending = false;
     double seekTarget = 0;
     std::uint64_t seekSerial = 0;
+    // The sound has all been handed to the ring (or there is none): from then on silence is clock time.
+    bool soundDone = false;
     bool inputDone = false;
     double endPts = 0;  // end of the last piece decoded
     bool finishedRaised = false;
 
     double clockLocked() const
     {
-        if (device != 0)
-            return base + static_cast<double>(playedFrames) / rate;
         if (paused)
             return base;
+        if (device != 0) {
+            const double inBlock = std::min(std::chrono::duration<double>(Clock::now() - blockAt).count(),
+                                            static_cast<double>(blockFrames) / rate);
+            return base + static_cast<double>(playedFrames - blockFrames) / rate + inBlock;
+        }
         return base + std::chrono::duration<double>(Clock::now() - resumedAt).count();
     }
 
-    void clearQueuesLocked()
+    // Restarts the clock at base.
+    void restartClockLocked()
     {
-        ringHead = 0;
-        ringCount = 0;
-        frames.clear();
+        playedFrames = 0;
+        blockFrames = 0;
+        resumedAt = Clock::now();
     }
 
     static void audioCallback(void* user, Uint8* stream, int length);
     void run(WorkerControl& control);
-    void pushAudio(WorkerControl& control, const AudioChunk& chunk, std::uint64_t serial);
-    void pushVideo(WorkerControl& control, VideoFrame&& frame, std::uint64_t serial);
     bool interrupted(const WorkerControl& control, std::uint64_t serial) const
     {
         return control.stopRequested() || seekSerial != serial;
     }
 };
+
+namespace {
+
+// The worker's sound not yet in the ring: silence that fills a gap in the movie's sound, then samples.
+struct PendingSound {
+    double writePts = 0;  // where the next sample put into the ring belongs
+    std::int64_t silenceFrames = 0;
+    AudioChunk chunk;
+    std::size_t offset = 0;  // samples of chunk already in the ring
+
+    bool empty() const { return silenceFrames == 0 && offset >= chunk.samples.size(); }
+
+    void reset(double pts)
+    {
+        writePts = pts;
+        silenceFrames = 0;
+        chunk.samples.clear();
+        offset = 0;
+    }
+
+    // Places chunk by its timestamp: a gap before it becomes silence, what it repeats of sound already
+    // placed is dropped. Jitter within two milliseconds is let be, so exact streams are not cut.
+    void place(AudioChunk&& next, int rate, int channels, double duration)
+    {
+        chunk = std::move(next);
+        offset = 0;
+        const auto frames = static_cast<std::int64_t>(chunk.samples.size() / static_cast<std::size_t>(channels));
+        const std::int64_t tolerance = std::max(1, rate / 500);
+        std::int64_t gap = std::llround((chunk.pts - writePts) * rate);
+        // A timestamp past the movie's end is damage; its sound is played where it stands.
+        const double limit = std::max(duration, writePts) + 1.0;
+        if (!(chunk.pts <= limit))
+            gap = 0;
+        if (gap > tolerance) {
+            silenceFrames += gap;
+            writePts = chunk.pts;
+        } else if (gap < -tolerance) {
+            const std::int64_t dropped = std::min(-gap, frames);
+            offset = static_cast<std::size_t>(dropped) * static_cast<std::size_t>(channels);
+            writePts += static_cast<double>(frames - dropped) / rate;
+            return;
+        }
+        writePts += static_cast<double>(frames) / rate;
+    }
+};
+
+}  // namespace
 
 void TAVPlayer::Session::audioCallback(void* user, Uint8* stream, int length)
 {
@@ -102,9 +158,11 @@ void TAVPlayer::Session::audioCallback(void* user, Uint8* stream, int length)
     auto* out = reinterpret_cast<std::int16_t*>(stream);
     const std::size_t wanted = static_cast<std::size_t>(std::max(length, 0)) / sizeof(std::int16_t);
     std::size_t copied = 0;
+    double blockPts = -1;
+    const Clock::time_point now = Clock::now();
     {
         std::lock_guard lock(session->mutex);
-        if (!session->seekPending) {
+        if (!session->seekPending && !session->paused) {
             const std::size_t capacity = session->ring.size();
             copied = std::min(wanted, session->ringCount);
             const std::size_t first = std::min(copied, capacity - session->ringHead);
@@ -112,70 +170,35 @@ void TAVPlayer::Session::audioCallback(void* user, Uint8* stream, int length)
             std::memcpy(out + first, session->ring.data(), (copied - first) * sizeof(std::int16_t));
             session->ringHead = (session->ringHead + copied) % capacity;
             session->ringCount -= copied;
-            std::size_t counted = copied;
-            // Silence keeps the clock going once the sound has ended before the picture, or while the
-            // decoder waits for the picture to catch up; otherwise an underrun holds the clock.
-            if (copied < wanted && (session->inputDone || session->waitingForFrameRoom))
-                counted = wanted;
-            session->playedFrames += static_cast<std::int64_t>(counted / static_cast<std::size_t>(session->channels));
+            // Silence is clock time only once the sound has ended before the picture. While the sound is
+            // merely late from the decoder, an underrun holds the clock, so the picture waits for it.
+            const std::size_t counted = copied < wanted && session->soundDone ? wanted : copied;
+            blockPts = session->base + static_cast<double>(session->playedFrames) / session->rate;
+            session->blockFrames = static_cast<std::int64_t>(counted / static_cast<std::size_t>(session->channels));
+            session->blockAt = now;
+            session->playedFrames += session->blockFrames;
         }
     }
     std::memset(out + copied, 0, (wanted - copied) * sizeof(std::int16_t));
-}
-
-void TAVPlayer::Session::pushAudio(WorkerControl& control, const AudioChunk& chunk, std::uint64_t serial)
-{
-    std::size_t offset = 0;
-    while (offset < chunk.samples.size()) {
-        {
-            std::lock_guard lock(mutex);
-            if (interrupted(control, serial))
-                return;
-            const std::size_t capacity = ring.size();
-            const std::size_t room = capacity - ringCount;
-            const std::size_t count = std::min(room, chunk.samples.size() - offset);
-            for (std::size_t i = 0; i < count; ++i)
-                ring[(ringHead + ringCount + i) % capacity] = chunk.samples[offset + i];
-            ringCount += count;
-            offset += count;
-            if (offset == chunk.samples.size()) {
-                endPts = std::max(endPts, chunk.pts + static_cast<double>(chunk.samples.size() / channels) / rate);
-                return;
-            }
-        }
-        control.waitForStop(WorkerPause);
-    }
-}
-
-void TAVPlayer::Session::pushVideo(WorkerControl& control, VideoFrame&& frame, std::uint64_t serial)
-{
-    for (;;) {
-        {
-            std::lock_guard lock(mutex);
-            if (interrupted(control, serial)) {
-                waitingForFrameRoom = false;
-                return;
-            }
-            const std::size_t frameBytes = std::max<std::size_t>(frame.pixels.size() * sizeof(std::uint32_t), 1);
-            const std::size_t limit = std::clamp(MaxQueuedPictureBytes / frameBytes, MinQueuedFrames, MaxQueuedFrames);
-            if (frames.size() < limit) {
-                waitingForFrameRoom = false;
-                endPts = std::max(endPts, frame.pts);
-                frames.push_back(std::move(frame));
-                return;
-            }
-            waitingForFrameRoom = true;
-        }
-        control.waitForStop(WorkerPause);
-    }
+    if (session->onSoundPresented && blockPts >= 0)
+        session->onSoundPresented({now, blockPts, out, wanted / static_cast<std::size_t>(session->channels),
+                                   session->channels, session->rate});
 }
 
 void TAVPlayer::Session::run(WorkerControl& control)
 {
     std::uint64_t handledSerial = 0;
-    MediaDecoder::Kind kind{};
-    AudioChunk audio;
-    VideoFrame video;
+    PendingSound sound;
+    VideoFrame picture;
+    bool havePicture = false;
+    bool soundLeft = device != 0;
+    bool pictureLeft = hasVideo;
+    if (device == 0 && decoder->hasAudio())
+        decoder->dropAudio();  // nothing to play it on: its packets need not be kept
+    {
+        std::lock_guard lock(mutex);
+        soundDone = !soundLeft;
+    }
     while (!control.stopRequested()) {
         double target = 0;
         std::uint64_t serial = 0;
@@ -191,13 +214,19 @@ void TAVPlayer::Session::run(WorkerControl& control)
                 // The decoder goes on from where it stands; the clock still moves to the target.
             }
             handledSerial = serial;
+            sound.reset(target);
+            havePicture = false;
+            soundLeft = device != 0;
+            pictureLeft = hasVideo;
             std::lock_guard lock(mutex);
             if (seekSerial == serial) {
-                clearQueuesLocked();
+                ringHead = 0;
+                ringCount = 0;
+                frames.clear();
                 base = target;
-                playedFrames = 0;
-                resumedAt = Clock::now();
+                restartClockLocked();
                 showNextAtOnce = true;
+                soundDone = !soundLeft;
                 inputDone = false;
                 endPts = target;
                 finishedRaised = false;
@@ -205,34 +234,85 @@ void TAVPlayer::Session::run(WorkerControl& control)
             }
             continue;
         }
-        bool ended = false;
-        {
-            std::lock_guard lock(mutex);
-            ended = inputDone;
+        bool progressed = false;
+        // Sound first, and never held back by the picture: the frame queue being full only stops the
+        // decoding of pictures.
+        if (soundLeft && sound.empty()) {
+            AudioChunk chunk;
+            bool more = false;
+            try {
+                more = decoder->nextAudio(chunk);
+            } catch (const std::exception&) {
+                // Memory ran out on a damaged movie: its sound ends here.
+            }
+            if (more)
+                sound.place(std::move(chunk), rate, channels, duration);
+            else
+                soundLeft = false;
+            progressed = true;
         }
-        if (ended) {
+        if (!sound.empty()) {
+            std::lock_guard lock(mutex);
+            if (interrupted(control, serial))
+                continue;
+            const std::size_t capacity = ring.size();
+            std::size_t room = capacity - ringCount;
+            const std::size_t before = room;
+            const auto perFrame = static_cast<std::size_t>(channels);
+            const std::size_t silent = std::min(static_cast<std::size_t>(sound.silenceFrames), room / perFrame);
+            for (std::size_t i = 0; i < silent * perFrame; ++i)
+                ring[(ringHead + ringCount + i) % capacity] = 0;
+            ringCount += silent * perFrame;
+            room -= silent * perFrame;
+            sound.silenceFrames -= static_cast<std::int64_t>(silent);
+            if (sound.silenceFrames == 0) {
+                const std::size_t total = sound.chunk.samples.size();
+                const std::size_t left = total - std::min(sound.offset, total);
+                const std::size_t count = std::min(room, left);
+                for (std::size_t i = 0; i < count; ++i)
+                    ring[(ringHead + ringCount + i) % capacity] = sound.chunk.samples[sound.offset + i];
+                ringCount += count;
+                sound.offset += count;
+                room -= count;
+            }
+            if (room != before) {
+                progressed = true;
+                endPts = std::max(endPts, sound.writePts);
+            }
+        }
+        if (pictureLeft && !havePicture) {
+            picture = VideoFrame{};
+            try {
+                havePicture = decoder->nextVideo(picture);
+            } catch (const std::exception&) {
+                // As for the sound: the picture ends here.
+            }
+            pictureLeft = havePicture;
+            progressed = true;
+        }
+        if (havePicture) {
+            std::lock_guard lock(mutex);
+            if (interrupted(control, serial))
+                continue;
+            const std::size_t frameBytes = std::max<std::size_t>(picture.pixels.bytes(), 1);
+            const std::size_t limit = std::clamp(MaxQueuedPictureBytes / frameBytes, MinQueuedFrames, MaxQueuedFrames);
+            if (frames.size() < limit) {
+                endPts = std::max(endPts, picture.pts);
+                frames.push_back(std::move(picture));
+                havePicture = false;
+                progressed = true;
+            }
+        }
+        const bool soundFinished = !soundLeft && sound.empty();
+        if (soundFinished || (!pictureLeft && !havePicture)) {
+            std::lock_guard lock(mutex);
+            if (seekSerial == serial) {
+                soundDone = soundFinished;
+                inputDone = soundFinished && !pictureLeft && !havePicture;
+            }
+        }
+        if (!progressed)
             control.waitForStop(WorkerPause);
-            continue;
-        }
-        bool more = false;
-        try {
-            more = decoder->next(kind, audio, video);
-        } catch (const std::exception&) {
-            // Memory ran out on a damaged movie: it ends here, as if its data had ended.
-        }
-        if (!more) {
-            std::lock_guard lock(mutex);
-            if (seekSerial == serial)
-                inputDone = true;
-            continue;
-        }
-        if (kind == MediaDecoder::Kind::Audio) {
-            if (device != 0)
-                pushAudio(control, audio, serial);
-        } else {
-            pushVideo(control, std::move(video), serial);
-            video = VideoFrame{};
-        }
     }
 }
 
@@ -257,6 +337,7 @@ void TAVPlayer::OpenMovie(const std::string& name, bool startPaused, bool synchr
     options.video = VideoEnabled;
     options.audio = AudioEnabled;
     session->decoder = std::make_unique<MediaDecoder>(name, options, &session->abort);
+    session->onSoundPresented = OnSoundPresented;
     session->duration = session->decoder->duration();
     session->hasVideo = session->decoder->hasVideo();
 
@@ -325,6 +406,7 @@ void TAVPlayer::CloseMovie()
     if (session->device != 0)
         SDL_CloseAudioDevice(session->device);  // waits for a callback in progress
     frame_ = QImage();
+    pictureSize_ = QSize();
     if (view_ != nullptr)
         view_->update();
 }
@@ -338,7 +420,7 @@ void TAVPlayer::Play()
         if (!session_->paused)
             return;
         session_->paused = false;
-        session_->resumedAt = Clock::now();
+        session_->restartClockLocked();
     }
     if (session_->device != 0)
         SDL_PauseAudioDevice(session_->device, 0);
@@ -353,7 +435,7 @@ void TAVPlayer::Pause()
         if (session_->paused)
             return;
         session_->base = session_->clockLocked();
-        session_->playedFrames = 0;
+        session_->restartClockLocked();
         session_->paused = true;
     }
     if (session_->device != 0)
@@ -399,6 +481,16 @@ bool TAVPlayer::HasVideo() const { return session_ != nullptr && session_->hasVi
 
 QImage TAVPlayer::currentFrame() const { return frame_; }
 
+QSize TAVPlayer::pictureSize() const { return frame_.isNull() ? QSize() : pictureSize_; }
+
+QSize TAVPlayer::displaySize(int width, int height, double pixelAspect)
+{
+    // Pixels wider than tall widen the picture, narrower ones make it taller; it never shrinks.
+    if (pixelAspect >= 1)
+        return {static_cast<int>(std::lround(width * pixelAspect)), height};
+    return {width, static_cast<int>(std::lround(height / pixelAspect))};
+}
+
 void TAVPlayer::tick()
 {
     if (session_ == nullptr)
@@ -411,15 +503,23 @@ void TAVPlayer::tick()
         std::lock_guard lock(session.mutex);
         if (!session.seekPending) {
             const double clock = session.clockLocked();
-            if (session.showNextAtOnce && !session.frames.empty()) {
+            // Paused, the first picture after opening or seeking is shown at once. Playing, every picture
+            // waits for its time, and none is shown before the sound has started, so the two begin
+            // together.
+            const bool soundStarting = !session.paused && session.device != 0 && session.playedFrames == 0;
+            if (session.showNextAtOnce && session.paused && !session.frames.empty()) {
                 due = std::move(session.frames.front());
                 session.frames.pop_front();
                 session.showNextAtOnce = false;
                 shown = true;
             }
-            while (!session.frames.empty() && session.frames.front().pts <= clock) {
+            // A frame due before the next tick is shown on this one, so frames are on average on time
+            // rather than half a tick late.
+            const double showBy = clock + PresentInterval / 2000.0;
+            while (!soundStarting && !session.frames.empty() && session.frames.front().pts <= showBy) {
                 due = std::move(session.frames.front());
                 session.frames.pop_front();
+                session.showNextAtOnce = false;
                 shown = true;
             }
             // A paused movie has not played to its end, even when a seek has put it there.
@@ -431,12 +531,17 @@ void TAVPlayer::tick()
         }
     }
     if (shown) {
-        auto* pixels = new std::vector<std::uint32_t>(std::move(due.pixels));
+        // The picture keeps its padded rows; the image is cropped to the frame's width by its row length.
+        auto* pixels = new PictureBuffer(std::move(due.pixels));
         frame_ = QImage(
-            reinterpret_cast<const uchar*>(pixels->data()), due.width, due.height, due.width * 4, QImage::Format_RGB32,
-            [](void* owned) { delete static_cast<std::vector<std::uint32_t>*>(owned); }, pixels);
+            reinterpret_cast<const uchar*>(pixels->data()), due.width, due.height,
+            static_cast<qsizetype>(due.stride) * 4, QImage::Format_RGB32,
+            [](void* owned) { delete static_cast<PictureBuffer*>(owned); }, pixels);
+        pictureSize_ = displaySize(due.width, due.height, due.pixelAspect);
         if (view_ != nullptr)
             view_->update();
+        if (OnPicturePresented)
+            OnPicturePresented({Clock::now(), due.pts, frame_});
     }
     if (finished) {
         auto handler = OnPlaybackFinished;

@@ -1,10 +1,15 @@
 #pragma once
 // The media player of the lessons: plays a movie or a sound from a file or from a registered memory
 // stream (see MediaStreams.h), decoding on a worker thread, with the audio device's clock as the master
-// clock (a wall clock when there is no audio or no device). Video frames are shown by a TAVView bound
-// to the player. Every member is called on the main thread; the playback-finished event is raised
-// there, from the event loop, once per opened movie.
+// clock (a wall clock when there is no audio or no device). Sound is placed by its timestamps (a gap
+// in it is played as silence, what repeats is dropped) and pictures are shown when the clock reaches
+// them; the clock waits for sound that is late from the decoder rather than running on silence. Video
+// frames are shown by a TAVView bound to the player. Every member is called on the main thread; the
+// playback-finished event is raised there, from the event loop, once per opened movie.
 
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -58,6 +63,30 @@ public:
 
     // The picture now due; null before the first frame and without a movie.
     QImage currentFrame() const;
+    // The size the current picture is shown at: its pixels' aspect applied (a 360 x 360 movie meant for
+    // 16:9 is 640 x 360). Empty without a picture.
+    QSize pictureSize() const;
+    static QSize displaySize(int width, int height, double pixelAspect);
+
+    // What the player handed to the sound device and showed, and when: what it is measured by.
+    using Clock = std::chrono::steady_clock;
+    struct PresentedSound {
+        Clock::time_point at;  // when the block was handed over; it plays out from then on
+        double pts;  // movie time of its first sample
+        const std::int16_t* samples;  // interleaved
+        std::size_t frames;
+        int channels;
+        int rate;
+    };
+    struct PresentedPicture {
+        Clock::time_point at;
+        double pts;
+        const QImage& picture;
+    };
+    // Called on the audio thread for every block; read by the next OpenMovie.
+    std::function<void(const PresentedSound&)> OnSoundPresented;
+    // Called on the main thread for every picture shown.
+    std::function<void(const PresentedPicture&)> OnPicturePresented;
 
 private:
     friend class TAVView;
@@ -70,6 +99,7 @@ private:
     std::shared_ptr<Session> session_;
     TAVView* view_ = nullptr;
     QImage frame_;
+    QSize pictureSize_;
     // Shows the frames that fall due and raises the finished event.
     std::unique_ptr<platform::gui::Timer> timer_;
     // Where a worker that fails reports it.

@@ -43,7 +43,7 @@ void TAVView::paintEvent(QPaintEvent*)
     if (frame.isNull())
         return;
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-    painter.drawImage(pictureRect(frame.size(), size()), frame);
+    painter.drawImage(pictureRect(player_->pictureSize(), size()), frame);
 }
 
 }  // namespace platform::media

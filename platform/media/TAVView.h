@@ -1,6 +1,6 @@
 #pragma once
-// The video view: paints the latest frame of the player bound to it, scaled to fit with its aspect kept,
-// on black, without smoothing. Survives being moved between parents.
+// The video view: paints the latest frame of the player bound to it, scaled to fit with the aspect the
+// movie asks for kept, on black, without smoothing. Survives being moved between parents.
 
 #include <QWidget>
 
@@ -18,7 +18,8 @@ public:
     void setPlayer(TAVPlayer* player);
     TAVPlayer* player() const { return player_; }
 
-    // Where the picture of a frame of the given size is painted in a view of the given size.
+    // Where a picture shown at the given size (see TAVPlayer::pictureSize) is painted in a view of the
+    // given size.
     static QRect pictureRect(QSize frame, QSize view);
 
 protected:

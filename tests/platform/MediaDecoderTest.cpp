@@ -2,10 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <filesystem>
+#include <string>
 
 #include "platform/core/Stream.h"
 #include "platform/media/MediaStreams.h"
+#include "tests/platform/MovieFiles.h"
 #include "tests/support/TempDir.h"
 #include "tools/fixtures/MediaWriter.h"
 
@@ -35,7 +40,7 @@ Counts decodeAll(MediaDecoder& decoder)
         } else {
             if (counts.videoFrames == 0) {
                 counts.firstVideoPts = video.pts;
-                counts.firstCorner = video.pixels.at(static_cast<std::size_t>(video.width) * 10 + 30);
+                counts.firstCorner = video.pixel(30, 10);
             }
             ++counts.videoFrames;
         }
@@ -101,6 +106,39 @@ TEST(MediaDecoder, DecodesTheSampleLessonMedia)
     EXPECT_NEAR(decodeAll(audio).audioFrames, 14 * 22050, 2048);
 }
 
+// The player takes sound and pictures at its own pace; taking all of one stream first loses nothing of
+// the other, whose packets wait in their queue.
+TEST(MediaDecoder, EachStreamIsTakenOnItsOwn)
+{
+    MediaDecoder decoder(share(fixtures::writeMovie({})), ".mov", {});
+    AudioChunk audio;
+    int audioFrames = 0;
+    double lastEnd = 0;
+    while (decoder.nextAudio(audio)) {
+        EXPECT_NEAR(audio.pts, lastEnd, 1e-3);
+        audioFrames += static_cast<int>(audio.samples.size()) / decoder.audioChannels();
+        lastEnd = audio.pts + static_cast<double>(audio.samples.size()) / decoder.audioChannels() / decoder.audioRate();
+    }
+    EXPECT_NEAR(audioFrames, 16000, 200);
+    VideoFrame video;
+    int pictures = 0;
+    while (decoder.nextVideo(video)) {
+        EXPECT_NEAR(video.pts, pictures * 0.1, 1e-6);
+        ++pictures;
+    }
+    EXPECT_EQ(pictures, 20);
+
+    // Without sound to play, its packets are not kept.
+    MediaDecoder silent(share(fixtures::writeMovie({})), ".mov", {});
+    silent.dropAudio();
+    EXPECT_FALSE(silent.hasAudio());
+    EXPECT_FALSE(silent.nextAudio(audio));
+    pictures = 0;
+    while (silent.nextVideo(video))
+        ++pictures;
+    EXPECT_EQ(pictures, 20);
+}
+
 TEST(MediaDecoder, ResamplesToTheRateAskedFor)
 {
     MediaDecoder decoder(share(fixtures::writeWav({1.0, 8000, 1, 440})), ".wav", {});
@@ -119,6 +157,116 @@ TEST(MediaDecoder, SeekLeavesOutWhatLiesBefore)
     EXPECT_NEAR(counts.audioFrames, 4000, 100);
     // Frame 15 is grey 15 * 16 = 240, in RGB.
     EXPECT_NEAR(static_cast<int>(counts.firstCorner & 0xff), 240, 6);
+}
+
+// A test card of 8 x 8 blocks in four colours, each column of blocks shifted against the next, so a
+// row read with the wrong length or a pixel out of place changes colour. The colours are given in
+// limited-range YUV, as an encoder stores them; lossless H.264 keeps them exact.
+struct CardColour {
+    int y, u, v;
+};
+constexpr CardColour CardColours[] = {{16, 128, 128}, {235, 128, 128}, {81, 90, 240}, {41, 240, 110}};
+
+int cardColourAt(int x, int y) { return (x / 8 * 3 + y / 8) % 4; }
+
+std::string cardPlane(const char* values[4])
+{
+    const std::string which = "st(0,mod(floor(X/SW/8)*3+floor(Y/SH/8),4));";
+    return which + "if(eq(ld(0),0)," + values[0] + ",if(eq(ld(0),1)," + values[1] + ",if(eq(ld(0),2)," + values[2] +
+           "," + values[3] + ")))";
+}
+
+std::uint32_t expectedRgb(const CardColour& c)
+{
+    const auto clamp = [](double v) { return static_cast<std::uint32_t>(std::clamp(std::lround(v), 0L, 255L)); };
+    const double y = 1.164 * (c.y - 16);
+    const std::uint32_t r = clamp(y + 1.596 * (c.v - 128));
+    const std::uint32_t g = clamp(y - 0.392 * (c.u - 128) - 0.813 * (c.v - 128));
+    const std::uint32_t b = clamp(y + 2.017 * (c.u - 128));
+    return 0xff000000u | r << 16 | g << 8 | b;
+}
+
+bool near(std::uint32_t a, std::uint32_t b, int tolerance)
+{
+    for (int shift : {0, 8, 16, 24})
+        if (std::abs(static_cast<int>((a >> shift) & 0xff) - static_cast<int>((b >> shift) & 0xff)) > tolerance)
+            return false;
+    return true;
+}
+
+// Widths that are not a whole number of the scaler's vectors made it write past the picture; every
+// picture here ends at a guard page, so such a write faults in any build.
+TEST(MediaDecoder, ConvertsPicturesOfAnyWidthPixelForPixel)
+{
+    testsupport::TempDir dir;
+    testsupport::GuardedPictures guard;
+    const char* luma[4] = {"16", "235", "81", "41"};
+    const char* blue[4] = {"128", "128", "90", "240"};
+    const char* red[4] = {"128", "128", "240", "110"};
+    const std::string card = "format=yuv420p,geq=lum='" + cardPlane(luma) + "':cb='" + cardPlane(blue) + "':cr='" +
+                             cardPlane(red) + "'";
+    const struct {
+        int width, height;
+    } sizes[] = {{360, 360}, {426, 240}, {440, 40}, {368, 24}, {640, 16}, {1280, 72}, {376, 18}, {34, 34}};
+    for (const auto& size : sizes) {
+        SCOPED_TRACE(size.width);
+        const std::string path = dir.file("card" + std::to_string(size.width) + ".mp4");
+        const std::string source = "color=c=black:s=" + std::to_string(size.width) + "x" + std::to_string(size.height) +
+                                   ":r=25:d=0.12," + card;
+        ASSERT_TRUE(testsupport::runFfmpeg(
+            {"-f", "lavfi", "-i", source, "-c:v", "libx264", "-qp", "0", "-pix_fmt", "yuv420p"}, path));
+        MediaDecoder decoder(path, {});
+        VideoFrame frame;
+        int frames = 0;
+        while (decoder.nextVideo(frame)) {
+            ++frames;
+            ASSERT_EQ(frame.width, size.width);
+            ASSERT_EQ(frame.height, size.height);
+            ASSERT_GE(frame.stride, frame.width);
+            int wrong = 0;
+            for (int y = 0; y < frame.height; ++y)
+                for (int x = 0; x < frame.width; ++x)
+                    if (!near(frame.pixel(x, y), expectedRgb(CardColours[cardColourAt(x, y)]), 6) && ++wrong <= 3)
+                        ADD_FAILURE() << "pixel " << x << "," << y << " is " << std::hex << frame.pixel(x, y);
+            ASSERT_EQ(wrong, 0);
+        }
+        EXPECT_EQ(frames, 3);
+    }
+}
+
+// Other layouts real files come in take other paths through the scaler; each must stay inside its
+// picture too.
+TEST(MediaDecoder, ConvertsOtherLayoutsWithinThePicture)
+{
+    testsupport::TempDir dir;
+    testsupport::GuardedPictures guard;
+    const struct {
+        const char* file;
+        const char* size;
+        std::vector<std::string> encoding;
+    } movies[] = {
+        {"mjpeg.avi", "426x240", {"-c:v", "mjpeg", "-pix_fmt", "yuvj422p"}},
+        {"h264-444.mp4", "426x64", {"-c:v", "libx264", "-pix_fmt", "yuv444p"}},
+        {"h264-422.mp4", "360x360", {"-c:v", "libx264", "-pix_fmt", "yuv422p"}},
+        {"mpeg4.mp4", "440x40", {"-c:v", "mpeg4", "-pix_fmt", "yuv420p"}},
+        {"h264-10bit.mkv", "376x18", {"-c:v", "libx264", "-pix_fmt", "yuv420p10le"}},
+    };
+    for (const auto& movie : movies) {
+        SCOPED_TRACE(movie.file);
+        const std::string source = std::string("color=c=gray:r=25:d=0.12:s=") + movie.size;
+        std::vector<std::string> arguments = {"-f", "lavfi", "-i", source};
+        arguments.insert(arguments.end(), movie.encoding.begin(), movie.encoding.end());
+        const std::string path = dir.file(movie.file);
+        ASSERT_TRUE(testsupport::runFfmpeg(arguments, path));
+        MediaDecoder decoder(path, {});
+        VideoFrame frame;
+        int frames = 0;
+        while (decoder.nextVideo(frame)) {
+            ++frames;
+            EXPECT_NEAR(static_cast<int>(frame.pixel(frame.width - 1, frame.height - 1) & 0xff), 128, 12);
+        }
+        EXPECT_EQ(frames, 3);
+    }
 }
 
 TEST(MediaDecoder, OpensRegisteredStreamsAndFiles)

@@ -7,7 +7,9 @@
 #include "platform/core/Stream.h"
 #include "platform/media/MediaStreams.h"
 #include "platform/media/TAVView.h"
+#include "tests/platform/MovieFiles.h"
 #include "tests/support/EventPump.h"
+#include "tests/support/TempDir.h"
 #include "tools/fixtures/MediaWriter.h"
 
 namespace {
@@ -208,6 +210,54 @@ TEST(TAVView, PaintsTheFrameFittedOnBlack)
     const QImage shot = view.grab().toImage();
     EXPECT_EQ(shot.pixel(5, 20), qRgb(0, 0, 0));
     EXPECT_NEAR(qGray(shot.pixel(64 + 20, 20)), 160, 8);  // frame 10
+}
+
+}  // namespace
+
+namespace {
+
+// Movies whose pixels are not square, as cameras and editors write them: the picture keeps the shape
+// the movie asks for.
+TEST(TAVView, PaintsThePictureInTheAspectTheMovieAsksFor)
+{
+    using platform::media::TAVView;
+    testsupport::TempDir dir;
+    const struct {
+        const char* size;
+        const char* aspect;  // setsar or setdar filter
+        QSize shown;
+    } cases[] = {
+        {"360x360", "setdar=16/9", {640, 360}},
+        {"720x576", "setdar=4/3", {768, 576}},
+        {"320x240", "setsar=1/2", {320, 480}},
+        {"426x240", "setsar=1", {426, 240}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.aspect);
+        const std::string path = dir.file(std::string(c.size) + ".mp4");
+        const std::string source = std::string("color=c=white:s=") + c.size + ":r=25:d=0.2";
+        ASSERT_TRUE(testsupport::runFfmpeg(
+            {"-f", "lavfi", "-i", source, "-vf", c.aspect, "-c:v", "libx264", "-pix_fmt", "yuv420p"}, path));
+        TAVPlayer player;
+        TAVView view;
+        view.setPlayer(&player);
+        view.resize(320, 320);
+        player.OpenMovie(path, true, true);
+        ASSERT_TRUE(pumpUntil([&] { return !player.currentFrame().isNull(); }, 5s));
+        EXPECT_EQ(player.pictureSize(), c.shown);
+        const QRect painted = TAVView::pictureRect(c.shown, view.size());
+        const QImage shot = view.grab().toImage();
+        // White inside the painted rectangle, black outside it.
+        EXPECT_GT(qGray(shot.pixel(painted.center())), 200);
+        EXPECT_GT(qGray(shot.pixel(painted.left() + 2, painted.top() + 2)), 200);
+        EXPECT_GT(qGray(shot.pixel(painted.right() - 2, painted.bottom() - 2)), 200);
+        if (painted.top() > 2) {
+            EXPECT_EQ(shot.pixel(160, painted.top() - 3), qRgb(0, 0, 0));
+        }
+        if (painted.left() > 2) {
+            EXPECT_EQ(shot.pixel(painted.left() - 3, 160), qRgb(0, 0, 0));
+        }
+    }
 }
 
 }  // namespace

@@ -1,0 +1,73 @@
+#include "tests/platform/MovieFiles.h"
+
+#include <spawn.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdint>
+
+extern char** environ;
+
+namespace testsupport {
+
+bool runFfmpeg(const std::vector<std::string>& arguments, const std::string& output)
+{
+    std::vector<std::string> all = {"ffmpeg", "-hide_banner", "-nostdin", "-loglevel", "error", "-y"};
+    all.insert(all.end(), arguments.begin(), arguments.end());
+    all.push_back(output);
+    std::vector<char*> argv;
+    for (std::string& argument : all)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    pid_t child = 0;
+    if (posix_spawnp(&child, "ffmpeg", nullptr, nullptr, argv.data(), environ) != 0)
+        return false;
+    int status = 0;
+    if (waitpid(child, &status, 0) != child)
+        return false;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+namespace {
+
+std::size_t pageSize() { return static_cast<std::size_t>(sysconf(_SC_PAGESIZE)); }
+
+std::size_t mappedBytes(std::size_t bytes)
+{
+    const std::size_t page = pageSize();
+    return (bytes + page - 1) / page * page + page;
+}
+
+// The picture ends where the guard page begins; its start keeps the alignment the decoder asks for
+// because picture sizes are whole vectors.
+void* allocateGuarded(std::size_t bytes)
+{
+    const std::size_t mapped = mappedBytes(bytes);
+    void* base = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (base == MAP_FAILED)
+        return nullptr;
+    auto* guard = static_cast<std::uint8_t*>(base) + mapped - pageSize();
+    if (mprotect(guard, pageSize(), PROT_NONE) != 0) {
+        munmap(base, mapped);
+        return nullptr;
+    }
+    return guard - bytes;
+}
+
+void releaseGuarded(void* data, std::size_t bytes)
+{
+    const std::size_t mapped = mappedBytes(bytes);
+    auto* guard = static_cast<std::uint8_t*>(data) + bytes;
+    munmap(guard + pageSize() - mapped, mapped);
+}
+
+}  // namespace
+
+GuardedPictures::GuardedPictures() : previous_(platform::media::setPictureAllocator({allocateGuarded, releaseGuarded}))
+{
+}
+
+GuardedPictures::~GuardedPictures() { platform::media::setPictureAllocator(previous_); }
+
+}  // namespace testsupport
