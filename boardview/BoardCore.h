@@ -348,7 +348,12 @@ protected:
     // rules model. A point off the board plays nothing.
     void PutStone(int x, int y, int color);
     void PlayStepStr(std::string_view item);
-    // Clears the rules model and plays a path text (the record from its start to the current move).
+    // Plays added stones, three characters each: "B" (else white), column letter, row letter.
+    void playAddedStones(std::string_view stones);
+    // Clears the rules model to the record's setup position: its setup node's stones.
+    void clearToSetup();
+    // Clears the rules model to the setup position and plays a path text (the record from its start to the
+    // current move).
     void replay(const std::string& path);
     // Numbers the moves of the shown path as the numbering mode says.
     void numberPath(const std::string& path);
