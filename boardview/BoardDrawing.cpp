@@ -175,12 +175,19 @@ void drawMoveNumbers(Canvas& canvas, const BoardGeometry& geometry, const record
             const std::int64_t shown = static_cast<std::int64_t>(line[static_cast<std::size_t>(column)]) - countStart;
             if (shown <= 0)
                 continue;
+            const std::string text = std::to_string(shown);
             canvas.font.size = shown <= 9 ? look.sizes[0] : shown <= 99 ? look.sizes[1] : look.sizes[2];
+            if (look.fitCells > 0) {
+                const double room = geometry.cell * look.fitCells;
+                const double width = canvas.TextWidth(text);
+                if (width > room && room > 0)
+                    canvas.font.size = static_cast<float>(canvas.font.size * room / width);
+            }
             setSolidFill(canvas, stone == 1 ? look.onBlack : look.onWhite);
             const double px = geometry.point(column + 1);
             const double py = geometry.point(row + 1);
-            canvas.FillText(box(px - half, py - half, px + half, py + half), std::to_string(shown), false, 1,
-                            TextAlign::Center, TextAlign::Center);
+            canvas.FillText(box(px - half, py - half, px + half, py + half), text, false, 1, TextAlign::Center,
+                            TextAlign::Center);
         }
     }
 }

@@ -60,6 +60,8 @@ struct NumberLook {
     // Empty: the family and style stay as the canvas holds them.
     std::string family;
     bool bold = false;
+    // The widest a number may be written, in cells: a wider one is written smaller. 0 keeps the sizes.
+    float fitCells = 0;
 };
 
 // Writes number - countStart on every stone whose number is above countStart; empty points get none.

@@ -13,6 +13,15 @@
 
 namespace boardview {
 
+namespace {
+
+// "Tahoma", which the problem board asks for, is not installed here and falls back to DejaVu Sans Bold,
+// whose wide figures write three-digit numbers over their stones' edges; the condensed cut of the same
+// face is the one installed that reads alike and fits.
+constexpr const char* kNumberFace = "DejaVu Sans Condensed";
+
+}  // namespace
+
 using platform::gui::Bitmap;
 using platform::gui::Canvas;
 using platform::gui::Control;
@@ -235,7 +244,7 @@ void BoardCore<V>::DrawMoveNumbers(Canvas& canvas)
         look.sizes[2] = 0.6f * cell;
         look.onBlack = 0xFFFF3333;
         look.onWhite = colours::kBlack;
-        look.family = "Tahoma";
+        look.family = kNumberFace;
         look.bold = true;
     } else {
         const float scale = controlWidth() / 800 * (19.0f / static_cast<float>(FBoardSize));
@@ -245,7 +254,13 @@ void BoardCore<V>::DrawMoveNumbers(Canvas& canvas)
         look.sizes[2] = scale * 18;
         look.onBlack = colours::kWhite;
         look.onWhite = colours::kBlack;
+        // The canvas would hand on the face of the last letter mark: numbers keep the board's own.
+        look.family = platform::gui::kDefaultFontFamily;
+        look.bold = false;
     }
+    // A number runs over its stone's edge into its neighbour's: the widest keeps a tenth of a cell free
+    // on either side.
+    look.fitCells = 0.8f;
     drawMoveNumbers(canvas, g, NewNumericBoard->Board,
                     [this](int column, int row) { return selfBoard->stoneAt(column - 1, row - 1); }, CountStart, look);
 }
