@@ -74,6 +74,9 @@ BoardCore<V>::~BoardCore()
 template <Variant V>
 void BoardCore<V>::sizeChanged()
 {
+    // Coordinate labels stand beside their lines, which a new size moves.
+    if constexpr (!kProblem)
+        layoutCoordinateLabels();
     if (BackDrawBuffer)
         SelfDraw();
 }

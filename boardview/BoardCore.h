@@ -155,6 +155,9 @@ public:
     void SetActiveIndicator1(platform::gui::Button* theIndi, int i, int j)
         requires(V == Variant::Problem);
     void ShowIndicator(bool ins);
+    // The host buttons the view holds now: none once the host destroyed them.
+    platform::gui::Button* cursorButton() const { return selfIndicator; }
+    platform::gui::Button* lastMoveMarker() const { return selfActiveIndicator; }
 
     // Play and replay. Every message goes out synchronously and the host may call back into the view
     // from its handler.
@@ -342,6 +345,8 @@ protected:
     // Lays out one coordinate label of the play variant.
     void SetLabel(platform::gui::Control& component, int i, bool flag, int j);
     void createCoordinateLabels();
+    // Lays the coordinate labels out again at the view's size.
+    void layoutCoordinateLabels();
 
     // Replay.
     // Plays one point (column and row from 1; rows 250 to 253 are passes, handicaps and markers) on the

@@ -31,6 +31,17 @@ void BoardCore<V>::createCoordinateLabels()
 }
 
 template <Variant V>
+void BoardCore<V>::layoutCoordinateLabels()
+{
+    for (int k = 1; k <= FBoardSize; ++k) {
+        if (Control* column = controls_.findOwnedControl("label_" + std::to_string(k) + "_0"))
+            SetLabel(*column, k, false, 0);
+        if (Control* row = controls_.findOwnedControl("label_0_" + std::to_string(k)))
+            SetLabel(*row, 0, true, k);
+    }
+}
+
+template <Variant V>
 void BoardCore<V>::SetLabel(Control& component, int i, bool flag, int j)
 {
     errors_.guard("Error in SetLabel", [&] {
@@ -233,6 +244,7 @@ void BoardCore<V>::ShowIndicator(bool ins)
 
 #define AMBER_BOARD_MARKERS(V)                                         \
     template void BoardCore<V>::createCoordinateLabels();              \
+    template void BoardCore<V>::layoutCoordinateLabels();              \
     template void BoardCore<V>::SetLabel(Control&, int, bool, int);    \
     template void BoardCore<V>::adopt(Button&);                        \
     template void BoardCore<V>::bindCursorHooks(Button&, bool);        \

@@ -749,6 +749,30 @@ TEST(PlayBoard, CoordinateLabelsAreNamedButtons)
     EXPECT_FLOAT_EQ(b.stepSize, 400.0f / 14);
 }
 
+// The labels stand beside their lines whatever size the view is given, proportional or not.
+TEST(PlayBoard, CoordinateLabelsFollowEveryResize)
+{
+    Harness<Variant::Play> h(640, 640);
+    auto& b = *h.board;
+    b.SetBoardsize(19);
+    const std::pair<float, float> sizes[] = {{800, 640}, {400, 400}, {1000, 1000}, {640, 900}};
+    for (const auto& [width, height] : sizes) {
+        SCOPED_TRACE(std::to_string(static_cast<int>(width)) + "x" + std::to_string(static_cast<int>(height)));
+        h.resize(width, height);
+        const auto g = b.boardGeometry();
+        for (int k = 1; k <= 19; ++k) {
+            FakeControl* column = h.controls.ownedNamed("label_" + std::to_string(k) + "_0");
+            FakeControl* row = h.controls.ownedNamed("label_0_" + std::to_string(k));
+            ASSERT_NE(column, nullptr);
+            ASSERT_NE(row, nullptr);
+            EXPECT_NEAR((column->bounds().left + column->bounds().right) / 2, g.point(k), 1) << "column " << k;
+            EXPECT_NEAR((row->bounds().top + row->bounds().bottom) / 2, g.point(k), 1) << "row " << k;
+            EXPECT_LT(column->bounds().bottom, g.point(1));
+            EXPECT_LT(row->bounds().right, g.point(1));
+        }
+    }
+}
+
 // Numbers keep the board's face after a letter mark, which sets the canvas's font for itself.
 TEST(PlayBoard, MoveNumbersKeepTheirFaceAfterALetterMark)
 {
