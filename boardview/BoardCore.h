@@ -460,6 +460,9 @@ protected:
     // The board picture of the last background.
     std::shared_ptr<const platform::gui::Bitmap> boardPicture_;
     std::vector<platform::gui::Button*> hookedButtons_;
+    // The face move numbers were last measured in, and its widest figure per pixel of font size.
+    std::string numberFace_;
+    float numberFigureEm_ = 0;
 
     std::int32_t FBoardSize = 19;
     std::int32_t FBlackDead = 0;

@@ -261,6 +261,15 @@ void BoardCore<V>::DrawMoveNumbers(Canvas& canvas)
     // A number runs over its stone's edge into its neighbour's: the widest keeps a tenth of a cell free
     // on either side.
     look.fitCells = 0.8f;
+    // The face's figures are measured once for the board, not at every redraw.
+    const std::string face = look.family + (look.bold ? "/bold" : "");
+    if (numberFace_ != face) {
+        canvas.font.family = look.family;
+        canvas.font.bold = look.bold;
+        numberFigureEm_ = widestFigureEm(canvas);
+        numberFace_ = face;
+    }
+    look.figureEm = numberFigureEm_;
     drawMoveNumbers(canvas, g, NewNumericBoard->Board,
                     [this](int column, int row) { return selfBoard->stoneAt(column - 1, row - 1); }, CountStart, look);
 }
