@@ -84,11 +84,11 @@ TEST(ChapterTileLayout, PartsFollowTheTileSize)
         {191, 140, 0.4f, 0.2f,
          {platform::gui::RectF::fromSize(0, 0, 191, 56), 25.2f, platform::gui::RectF::fromSize(38.2f, 56, 114.6f, 84),
           19.1f, platform::gui::RectF::fromSize(124.88462f, 22.038462f, 44.076923f, 44.076923f),
-          platform::gui::RectF::fromSize(0, 0, 117.53846f, 56)}},
+          platform::gui::RectF::fromSize(11.019231f, 0, 106.51923f, 56)}},
         // The design width itself, with a skin's title scale.
         {260, 200, 0.5f, 0.1f,
          {platform::gui::RectF::fromSize(0, 0, 260, 100), 37.5f, platform::gui::RectF::fromSize(26, 100, 208, 100), 26,
-          platform::gui::RectF::fromSize(170, 30, 60, 60), platform::gui::RectF::fromSize(0, 0, 160, 100)}},
+          platform::gui::RectF::fromSize(170, 30, 60, 60), platform::gui::RectF::fromSize(15, 0, 145, 100)}},
     };
     for (const Case& c : cases) {
         const auto got = ChapterTileLayout::compute(c.width, c.height, c.titleScale, c.offset);
@@ -248,7 +248,7 @@ TEST_F(TileTest, TheTitleStaysClearOfTheBadge)
                 }
         ASSERT_GE(right, 0);
         EXPECT_LT(right, layout.badge.left);
-        EXPECT_GT(left, 0);
+        EXPECT_GE(left, layout.titleText.left);
         // Still a title to read: at least half the line's font size high.
         EXPECT_GE(bottom - top, layout.titleFontSize / 2);
     }
