@@ -155,6 +155,9 @@ public:
     void SetActiveIndicator1(platform::gui::Button* theIndi, int i, int j)
         requires(V == Variant::Problem);
     void ShowIndicator(bool ins);
+    // The host buttons the view holds now: none once the host destroyed them.
+    platform::gui::Button* cursorButton() const { return selfIndicator; }
+    platform::gui::Button* lastMoveMarker() const { return selfActiveIndicator; }
 
     // Play and replay. Every message goes out synchronously and the host may call back into the view
     // from its handler.
@@ -342,13 +345,20 @@ protected:
     // Lays out one coordinate label of the play variant.
     void SetLabel(platform::gui::Control& component, int i, bool flag, int j);
     void createCoordinateLabels();
+    // Lays the coordinate labels out again at the view's size.
+    void layoutCoordinateLabels();
 
     // Replay.
     // Plays one point (column and row from 1; rows 250 to 253 are passes, handicaps and markers) on the
     // rules model. A point off the board plays nothing.
     void PutStone(int x, int y, int color);
     void PlayStepStr(std::string_view item);
-    // Clears the rules model and plays a path text (the record from its start to the current move).
+    // Plays added stones, three characters each: "B" (else white), column letter, row letter.
+    void playAddedStones(std::string_view stones);
+    // Clears the rules model to the record's setup position: its setup node's stones.
+    void clearToSetup();
+    // Clears the rules model to the setup position and plays a path text (the record from its start to the
+    // current move).
     void replay(const std::string& path);
     // Numbers the moves of the shown path as the numbering mode says.
     void numberPath(const std::string& path);
@@ -450,6 +460,9 @@ protected:
     // The board picture of the last background.
     std::shared_ptr<const platform::gui::Bitmap> boardPicture_;
     std::vector<platform::gui::Button*> hookedButtons_;
+    // The face move numbers were last measured in, and its widest figure per pixel of font size.
+    std::string numberFace_;
+    float numberFigureEm_ = 0;
 
     std::int32_t FBoardSize = 19;
     std::int32_t FBlackDead = 0;

@@ -156,6 +156,18 @@ void drawMarks(Canvas& canvas, const BoardGeometry& geometry, std::string_view m
     }
 }
 
+float widestFigureEm(Canvas& canvas)
+{
+    constexpr float kSize = 100;
+    const float kept = canvas.font.size;
+    canvas.font.size = kSize;
+    float widest = 0;
+    for (char figure = '0'; figure <= '9'; ++figure)
+        widest = std::max(widest, canvas.TextWidth(std::string(1, figure)));
+    canvas.font.size = kept;
+    return widest / kSize;
+}
+
 void drawMoveNumbers(Canvas& canvas, const BoardGeometry& geometry, const records::TSqureInt& numbers,
                      const StoneAt& stoneAt, int countStart, const NumberLook& look)
 {
@@ -164,6 +176,14 @@ void drawMoveNumbers(Canvas& canvas, const BoardGeometry& geometry, const record
         canvas.font.bold = look.bold;
     }
     const double half = geometry.cell * look.boxCells / 2;
+    const double room = geometry.cell * look.fitCells;
+    const float figure = look.fitCells > 0 && room > 0 ? (look.figureEm > 0 ? look.figureEm : widestFigureEm(canvas)) : 0;
+    // Figures are measured once, not each of hundreds of numbers: numbers of a length are alike.
+    const auto sizeFor = [&](std::int64_t shown, std::size_t digits) {
+        const float wanted = shown <= 9 ? look.sizes[0] : shown <= 99 ? look.sizes[1] : look.sizes[2];
+        const double width = static_cast<double>(figure) * wanted * static_cast<double>(digits);
+        return width > room ? static_cast<float>(wanted * room / width) : wanted;
+    };
     const int n = std::min<int>(geometry.size, static_cast<int>(numbers.size()));
     for (int row = 0; row < n; ++row) {
         const auto& line = numbers[static_cast<std::size_t>(row)];
@@ -175,12 +195,13 @@ void drawMoveNumbers(Canvas& canvas, const BoardGeometry& geometry, const record
             const std::int64_t shown = static_cast<std::int64_t>(line[static_cast<std::size_t>(column)]) - countStart;
             if (shown <= 0)
                 continue;
-            canvas.font.size = shown <= 9 ? look.sizes[0] : shown <= 99 ? look.sizes[1] : look.sizes[2];
+            const std::string text = std::to_string(shown);
+            canvas.font.size = sizeFor(shown, text.size());
             setSolidFill(canvas, stone == 1 ? look.onBlack : look.onWhite);
             const double px = geometry.point(column + 1);
             const double py = geometry.point(row + 1);
-            canvas.FillText(box(px - half, py - half, px + half, py + half), std::to_string(shown), false, 1,
-                            TextAlign::Center, TextAlign::Center);
+            canvas.FillText(box(px - half, py - half, px + half, py + half), text, false, 1, TextAlign::Center,
+                            TextAlign::Center);
         }
     }
 }

@@ -60,7 +60,15 @@ struct NumberLook {
     // Empty: the family and style stay as the canvas holds them.
     std::string family;
     bool bold = false;
+    // The widest a number may be written, in cells: a wider one is written smaller. 0 keeps the sizes.
+    float fitCells = 0;
+    // The face's widest figure per pixel of font size (widestFigureEm); 0 has each drawing measure it.
+    float figureEm = 0;
 };
+
+// The advance of the widest figure "0" to "9" in the canvas's font family and style, per pixel of font
+// size.
+float widestFigureEm(platform::gui::Canvas& canvas);
 
 // Writes number - countStart on every stone whose number is above countStart; empty points get none.
 void drawMoveNumbers(platform::gui::Canvas& canvas, const BoardGeometry& geometry, const records::TSqureInt& numbers,

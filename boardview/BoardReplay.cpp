@@ -99,15 +99,29 @@ void BoardCore<V>::PlayStepStr(std::string_view item)
     std::string_view rest = item.substr(4);
     if (rest.empty() || rest.front() == ']')
         return;
-    rest = rest.substr(0, rest.find(']'));
-    for (std::size_t k = 0; k + 3 <= rest.size(); k += 3)
-        PutStone(records::CorStrToNum(rest[k + 1]), records::CorStrToNum(rest[k + 2]), rest[k] == 'B' ? 1 : 2);
+    playAddedStones(rest.substr(0, rest.find(']')));
+}
+
+template <Variant V>
+void BoardCore<V>::playAddedStones(std::string_view stones)
+{
+    for (std::size_t k = 0; k + 3 <= stones.size(); k += 3)
+        PutStone(records::CorStrToNum(stones[k + 1]), records::CorStrToNum(stones[k + 2]), stones[k] == 'B' ? 1 : 2);
+}
+
+template <Variant V>
+void BoardCore<V>::clearToSetup()
+{
+    selfBoard->clear();
+    // Record files keep a problem's stones on the setup node; every position of the record stands on them.
+    if (pu && pu->InitStep())
+        playAddedStones(pu->InitStep()->ShapeStr);
 }
 
 template <Variant V>
 void BoardCore<V>::replay(const std::string& path)
 {
-    selfBoard->clear();
+    clearToSetup();
     records::StepItemCutter cutter(path);
     for (std::string_view item = cutter.next(); !item.empty(); item = cutter.next())
         PlayStepStr(item);
@@ -210,8 +224,7 @@ void BoardCore<V>::GotoStep(int index)
     if (pu->isOnInit) {
         if (wasOnInit && !selfBoard->isCleared)
             return;
-        if (!wasOnInit)
-            selfBoard->clear();
+        clearToSetup();
         NewNumericBoard->writeToCurrent(pu->GetCurrentStep(), 0);
         SelfDraw();
         raiseNumbers();
@@ -280,7 +293,7 @@ void BoardCore<V>::Undo()
     // The replay counts the captures of the position it rebuilds, as navigation does.
     FBlackDead = 0;
     FWhiteDead = 0;
-    selfBoard->clear();
+    clearToSetup();
     if (pu && pu->GetCurrentStep()) {
         const std::string path = pu->GetToCurrent(true);
         replay(path);
@@ -353,6 +366,8 @@ void BoardCore<V>::repaintCount()
 #define AMBER_BOARD_REPLAY(V)                                                   \
     template void BoardCore<V>::PutStone(int, int, int);                        \
     template void BoardCore<V>::PlayStepStr(std::string_view);                  \
+    template void BoardCore<V>::playAddedStones(std::string_view);              \
+    template void BoardCore<V>::clearToSetup();                                 \
     template void BoardCore<V>::replay(const std::string&);                     \
     template void BoardCore<V>::numberPath(const std::string&);                 \
     template void BoardCore<V>::raiseNumbers();                                 \

@@ -3,7 +3,8 @@
 // a look at the artwork and the layout; into OUTDIR/input.png, a play board edited by mouse events as a
 // student's clicks and drags would send them; into OUTDIR/answer.png, a problem half answered by
 // clicks, the tree's reply played by the board's own timer; into OUTDIR/counting.png, a finished 9-line
-// game counted, its dead stones marked by clicks.
+// game counted, its dead stones marked by clicks; into OUTDIR/numbers.png, problem boards of every size
+// at a small and a large width full of two- and three-digit move numbers.
 #include <QApplication>
 #include <QMouseEvent>
 
@@ -13,9 +14,11 @@
 #include <string>
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include "boardview/TvgWQBoard.h"
 #include "platform/core/ProgramFolder.h"
+#include "records/Coordinates.h"
 #include "tools/PreviewSupport.h"
 #include "platform/gui/StyleBook.h"
 
@@ -243,6 +246,48 @@ bool shootCounting(const std::filesystem::path& file, const Bitmap& white, const
     return preview::save(window, file);
 }
 
+// Problem boards of 9, 13, 19 and 21 lines at the smallest and a large width, every other line full of
+// stones numbered from 98 on, so two- and three-digit numbers stand side by side.
+bool shootNumbers(const std::filesystem::path& file, const Bitmap& white, const Bitmap& black)
+{
+    const int sizes[] = {9, 13, 19, 21};
+    const int widths[] = {380, 760};
+    QWidget window;
+    window.resize(4 * 760, 380 + 760);
+    std::vector<std::unique_ptr<records::fordead::TAliasQipu>> records;
+    std::vector<boardview::fordead::TvgWQBoard*> boards;
+    int top = 0;
+    for (const int width : widths) {
+        for (int k = 0; k < 4; ++k) {
+            const int size = sizes[k];
+            std::string moves;
+            for (int row = 1; row <= size; row += 2)
+                for (int column = 1; column <= size; ++column)
+                    moves += std::string(column % 2 ? "B[" : "W[") + records::CorNumToStr(column) +
+                             records::CorNumToStr(row) + "];";
+            auto& record = *records.emplace_back(std::make_unique<records::fordead::TAliasQipu>());
+            record.CurrentStep = record.ParseContent(moves);
+            record.isOnInit = false;
+            auto* board = boards.emplace_back(new boardview::fordead::TvgWQBoard(&window));
+            board->setGeometry(k * 760, top, width, width);
+            board->SetQiBuffer(&white, &black);
+            board->SetShowCor(false);
+            board->pu = &record;
+            board->SetBoardsize(size);
+            board->GotoStep(0);
+            board->CountStart = -97;
+            board->SetWriteCount(true);
+        }
+        top += width;
+    }
+    window.show();
+    const bool saved = preview::save(window, file);
+    // The boards go before the records they show.
+    for (auto* board : boards)
+        delete board;
+    return saved;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -286,5 +331,6 @@ int main(int argc, char** argv)
     ok = shootInput(out / "input.png", white, black) && ok;
     ok = shootAnswer(out / "answer.png", white, black) && ok;
     ok = shootCounting(out / "counting.png", white, black) && ok;
+    ok = shootNumbers(out / "numbers.png", white, black) && ok;
     return ok ? 0 : 1;
 }

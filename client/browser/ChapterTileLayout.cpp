@@ -1,5 +1,7 @@
 #include "client/browser/ChapterTileLayout.h"
 
+#include <algorithm>
+
 namespace client {
 
 ChapterTileLayout ChapterTileLayout::compute(float width, float height, float titleScale, float contentOffset)
@@ -14,6 +16,11 @@ ChapterTileLayout ChapterTileLayout::compute(float width, float height, float ti
     const float badgeSide = width * kBadgeSide / kDesignWidth;
     const float badgeMargin = width * kBadgeMargin / kDesignWidth;
     layout.badge = platform::gui::RectF::fromSize(width - badgeSide - badgeMargin, badgeMargin, badgeSide, badgeSide);
+    // The badge reaches down into the title line; a third of its margin keeps the title clear of it, and
+    // half of it keeps the title off the tile's left edge.
+    const float titleLeft = badgeMargin / 2;
+    layout.titleText = platform::gui::RectF::fromSize(
+        titleLeft, 0, std::max(0.0f, layout.badge.left - badgeMargin / 3 - titleLeft), titleHeight);
     return layout;
 }
 

@@ -17,6 +17,8 @@ struct ChapterTileLayout {
     platform::gui::RectF content;
     float contentFontSize = 0;
     platform::gui::RectF badge;
+    // Where the title is written: the title line left of the badge, which would cover the title's end.
+    platform::gui::RectF titleText;
 
     // titleScale: the title line's height as a fraction of the tile's height; contentOffset: the left and
     // right margins of the name as a fraction of the tile's width.

@@ -1,5 +1,6 @@
 #include "client/browser/TSingleChapter.h"
 
+#include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -137,8 +138,15 @@ void TSingleChapter::paintEvent(QPaintEvent*)
             painter.drawImage(rect(), FBackground.image());
 
         painter.setPen(QColor::fromRgba(FTitleColor));
-        painter.setFont(fontOfSize(font(), FLayout.titleFontSize));
-        painter.drawText(toQRect(FLayout.title), Qt::AlignHCenter | Qt::AlignBottom, QString::fromStdString(FTitle));
+        // A title too long for its place beside the badge is written smaller rather than cut.
+        const QString title = QString::fromStdString(FTitle);
+        QFont titleFont = fontOfSize(font(), FLayout.titleFontSize);
+        const double titleWidth = QFontMetricsF(titleFont).horizontalAdvance(title);
+        const double room = FLayout.titleText.width();
+        if (titleWidth > room && room > 0)
+            titleFont.setPixelSize(std::max(1, static_cast<int>(titleFont.pixelSize() * room / titleWidth)));
+        painter.setFont(titleFont);
+        painter.drawText(toQRect(FLayout.titleText), Qt::AlignHCenter | Qt::AlignBottom, title);
 
         painter.setPen(QColor::fromRgba(FContentColor));
         painter.setFont(fontOfSize(font(), FLaidOut ? FLayout.contentFontSize : kInitialContentFontSize));

@@ -51,6 +51,11 @@ FramePlaces framePlaces(QSizeF frame)
     p.study = scaled(99, 120, 770, 661, sx, sy);
     p.feedback = QRectF(488 * sx, 80 * sy, 300 * sx, 300 * sx);
     p.mascot = scaled(133, 183, 960, 32, sx, sy);
+    // The mascot reaches down beside the title line and is drawn over it: the title is written short of
+    // it, on a second line when it must.
+    p.titleText = QRectF(0, 0, p.title.width(), p.title.height());
+    if (p.mascot.top() < p.title.bottom() && p.mascot.bottom() > p.title.top() && p.mascot.left() < p.title.right())
+        p.titleText.setWidth(std::max(0.0, p.mascot.left() - p.title.left() - 8 * sx));
     p.studyLayer = studyLayerRect(frame);
     return p;
 }

@@ -29,6 +29,7 @@ struct FramePlaces {
     QRectF study;          // `Layout11`
     QRectF feedback;       // `donghuaLayout`, square
     QRectF mascot;         // `Image11`
+    QRectF titleText;      // `Text1` in `Layout3`: the part the mascot leaves free
     QRectF studyLayer;     // `yanjiuLayout`, centred
     double titleFontSize = 0;
     double commentFontSize = 0;

@@ -446,7 +446,7 @@ void TlylFrame::LayoutFrame()
     FBoardOrginalX = Layout2->x();
     FBoardOrginalY = Layout2->y();
     Layout3->setGeometry(pixelRect(places.title));
-    Text1->setGeometry(Layout3->rect());
+    Text1->setGeometry(pixelRect(places.titleText));
     Text1->setPixelSize(places.titleFontSize);
     Layout4->setGeometry(pixelRect(places.comment));
     Text2->setGeometry(Layout4->rect());

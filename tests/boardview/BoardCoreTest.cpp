@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -530,6 +532,53 @@ TYPED_TEST(EitherVariant, ShiftClicksOnTheCursorAddSetupStonesOrRefuse)
     EXPECT_EQ(this->sent, (std::vector<std::string>{"invalidxing"}));
 }
 
+// Move numbers in the fonts installed here, measured by their ink: every number up to three digits
+// stays on its stone, at every board size and width the practice screens show.
+TEST(ProblemBoard, MoveNumbersStayOnTheirStones)
+{
+    const int sizes[] = {9, 13, 19, 21};
+    const float widths[] = {380, 500, 640, 1000};
+    // Numbers on the black stone at D4: 122 (three digits), 99 (two).
+    const int countStarts[] = {-121, -98};
+    for (const bool coordinates : {true, false})
+        for (const int size : sizes)
+            for (const float width : widths)
+                for (const int countStart : countStarts) {
+                    SCOPED_TRACE(std::to_string(size) + " lines, " + std::to_string(static_cast<int>(width)) +
+                                 " px, number " + std::to_string(1 - countStart) + (coordinates ? "" : ", no coordinates"));
+                    Harness<Variant::Problem> h(width, width);
+                    auto& b = *h.board;
+                    b.SetShowCor(coordinates);
+                    b.SetBoardsize(size);
+                    auto record = recordOf<Variant::Problem>("B[DD];W[ED];");
+                    b.pu = record.get();
+                    b.GotoStep(0);
+                    b.CountStart = countStart;
+                    b.SetWriteCount(true);
+                    const QImage& picture = b.composedPicture()->image();
+                    const auto g = b.boardGeometry();
+                    const double cx = g.point(4);
+                    const double cy = g.point(4);
+                    // The number's red ink around the point, out to the neighbouring stones' centres.
+                    double left = cx, right = cx, farthest = 0;
+                    int inked = 0;
+                    for (int y = static_cast<int>(cy - g.cell); y <= static_cast<int>(cy + g.cell); ++y)
+                        for (int x = static_cast<int>(cx - g.cell); x <= static_cast<int>(cx + g.cell); ++x) {
+                            const QColor c = picture.pixelColor(x, y);
+                            if (c.red() < 150 || c.green() > 110 || c.blue() > 110)
+                                continue;
+                            ++inked;
+                            left = std::min(left, x + 0.0);
+                            right = std::max(right, x + 1.0);
+                            farthest = std::max(farthest, std::hypot(x + 0.5 - cx, y + 0.5 - cy));
+                        }
+                    ASSERT_GT(inked, 0);
+                    EXPECT_LE(farthest, g.cell / 2) << "ink " << left << " to " << right << " on a cell of " << g.cell;
+                    // And large enough to read.
+                    EXPECT_GE(right - left, g.cell * (countStart == -121 ? 0.5 : 0.35));
+                }
+}
+
 TEST(ProblemBoard, SizeChangeRebuildsTheModelAndMovesTheCursor)
 {
     Harness<Variant::Problem> h;
@@ -698,6 +747,51 @@ TEST(PlayBoard, CoordinateLabelsAreNamedButtons)
     b.SetShowCor(false);
     EXPECT_TRUE(h.controls.owned.empty());
     EXPECT_FLOAT_EQ(b.stepSize, 400.0f / 14);
+}
+
+// The labels stand beside their lines whatever size the view is given, proportional or not.
+TEST(PlayBoard, CoordinateLabelsFollowEveryResize)
+{
+    Harness<Variant::Play> h(640, 640);
+    auto& b = *h.board;
+    b.SetBoardsize(19);
+    const std::pair<float, float> sizes[] = {{800, 640}, {400, 400}, {1000, 1000}, {640, 900}};
+    for (const auto& [width, height] : sizes) {
+        SCOPED_TRACE(std::to_string(static_cast<int>(width)) + "x" + std::to_string(static_cast<int>(height)));
+        h.resize(width, height);
+        const auto g = b.boardGeometry();
+        for (int k = 1; k <= 19; ++k) {
+            FakeControl* column = h.controls.ownedNamed("label_" + std::to_string(k) + "_0");
+            FakeControl* row = h.controls.ownedNamed("label_0_" + std::to_string(k));
+            ASSERT_NE(column, nullptr);
+            ASSERT_NE(row, nullptr);
+            EXPECT_NEAR((column->bounds().left + column->bounds().right) / 2, g.point(k), 1) << "column " << k;
+            EXPECT_NEAR((row->bounds().top + row->bounds().bottom) / 2, g.point(k), 1) << "row " << k;
+            EXPECT_LT(column->bounds().bottom, g.point(1));
+            EXPECT_LT(row->bounds().right, g.point(1));
+        }
+    }
+}
+
+// Numbers keep the board's face after a letter mark, which sets the canvas's font for itself.
+TEST(PlayBoard, MoveNumbersKeepTheirFaceAfterALetterMark)
+{
+    Harness<Variant::Play> h;
+    auto& b = *h.board;
+    auto record = recordOf<Variant::Play>("B[DD];W[QQ];");
+    record->CurrentStep->GraphStr = "aQQ";
+    b.pu = record.get();
+    b.GotoStep(0);
+    b.SetWriteCount(true);
+    const auto texts = h.lastRedraw(Kind::FillText);
+    ASSERT_EQ(texts.size(), 3u);
+    EXPECT_EQ(texts[0].text, "a");
+    EXPECT_EQ(texts[0].font.family, "Times New Roman");
+    for (std::size_t i = 1; i < texts.size(); ++i) {
+        SCOPED_TRACE(texts[i].text);
+        EXPECT_EQ(texts[i].font.family, platform::gui::kDefaultFontFamily);
+        EXPECT_FALSE(texts[i].font.bold);
+    }
 }
 
 TEST(PlayBoard, VariationLettersMarkTheNextMoves)

@@ -4,7 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/Stream.h"
 #include "tests/boardview/BoardHarness.h"
+#include "tools/fixtures/RecordFileWriter.h"
 
 namespace boardtest {
 namespace {
@@ -196,6 +198,47 @@ TYPED_TEST(Replay, AMoveOnTheSetupPositionIsShownAtOnce)
     EXPECT_EQ(this->texts(), (std::vector<std::string>{"1"}));
     ASSERT_EQ(b.BoardShapeString.size(), 1u);
     EXPECT_EQ(b.BoardShapeString[0], b.GetPositionStr());
+}
+
+// Record files keep a problem's stones on the setup node, not on a first move.
+TYPED_TEST(Replay, SetupStonesStandUnderEveryPosition)
+{
+    constexpr Variant V = TestFixture::V;
+    auto& b = this->board();
+    Record<V> record;
+    platform::MemoryStream file(fixtures::recordFile(
+        {.text = fixtures::recordText({.init = "I[00BCRBDRWCQWDQ]", .steps = "W[ER];B[DS];\r\n"})}));
+    record.LoadFromStream(file);
+    ASSERT_EQ(record.InitStep()->ShapeStr, "BCRBDRWCQWDQ");
+    const std::string setup = positionWith({{"CR", '1'}, {"DR", '1'}, {"CQ", '2'}, {"DQ", '2'}});
+    b.Clear();
+    b.pu = &record;
+    record.isOnInit = true;
+
+    // On the setup position, as the practice screens first show a problem.
+    b.GotoStep(0);
+    EXPECT_EQ(b.GetPositionStr(), setup);
+    const auto stonesDrawn = [this] { return this->h.lastRedraw(Kind::DrawBitmap).size() - 1; };
+    EXPECT_EQ(stonesDrawn(), 4u);
+
+    // Every move stands on them, whichever way the record is walked.
+    b.GotoStep(-4);
+    EXPECT_EQ(b.GetPositionStr(), positionWith({{"CR", '1'}, {"DR", '1'}, {"CQ", '2'}, {"DQ", '2'}, {"ER", '2'}}));
+    b.GotoStep(-5);
+    EXPECT_EQ(b.GetPositionStr(),
+              positionWith({{"CR", '1'}, {"DR", '1'}, {"CQ", '2'}, {"DQ", '2'}, {"ER", '2'}, {"DS", '1'}}));
+    EXPECT_EQ(stonesDrawn(), 6u);
+    b.ReceiveStep("W[ES]");
+    EXPECT_EQ(stoneAt(b, "CR"), 1);
+    EXPECT_EQ(stoneAt(b, "ES"), 2);
+
+    // Taken back to the setup position, the setup stones stay.
+    b.Undo();
+    b.Undo();
+    b.Undo();
+    EXPECT_TRUE(record.isOnInit);
+    EXPECT_EQ(b.GetPositionStr(), setup);
+    EXPECT_EQ(b.GetCurrentColor(), 1);
 }
 
 TYPED_TEST(Replay, PassesAreMovesThatRepeatNoPosition)

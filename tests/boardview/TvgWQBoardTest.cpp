@@ -130,9 +130,15 @@ TEST_F(BoardWidget, ABoardForgetsHostButtonsThatAreGone)
         board.SetIndicator(&cursor, 4, 4);
         board.SetActiveIndicator(&marker, 4, 4);
         board.SetIndicator(&cursor, 5, 5);
+        ASSERT_EQ(board.cursorButton(), &cursor);
+        ASSERT_EQ(board.lastMoveMarker(), &marker);
     }
+    EXPECT_EQ(board.cursorButton(), nullptr);
+    EXPECT_EQ(board.lastMoveMarker(), nullptr);
+    // What would place, show or unhook them runs without them.
     board.GotoStep(0);
     board.SetBoardsize(13);
+    board.ShowIndicator(true);
 }
 
 TEST_F(BoardWidget, ErrorsWaitForTheEventLoopAndComeOnce)

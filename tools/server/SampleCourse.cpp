@@ -151,7 +151,22 @@ std::string skinPackage(std::uint32_t colour, int version) {
     return asString(writer.build());
 }
 
-// Problems of an exercise chapter: an SGF problem and a record file with an answer line.
+// A record-file problem: black F18 is answered by E18, and D18 solves it. Its setup position rides on
+// the first move, as imports carry it; every fourth problem keeps it on the setup node, as record files
+// written by the editor do, with white's last move (F17) as the first move.
+fixtures::RecordTextSpec recordProblem(int k) {
+    fixtures::RecordTextSpec text;
+    text.matchName = "第" + std::to_string(k) + "题";
+    if (k % 4 == 0) {
+        text.init = "I[00BCRBDRBERWCQWDQWEQ]";
+        text.steps = "W[FR];B[FS];W[ES];B[DS]<E 1/E>;\r\n";
+    } else {
+        text.steps = "B[CRBDRBERWCQWDQWEQWFR];B[FS];W[ES];B[DS]<E 1/E>;\r\n";
+    }
+    return text;
+}
+
+// Problems of an exercise chapter: SGF problems and record files with an answer line, in turn.
 std::string exercisePackage(int chapterId, int problems) {
     fixtures::PackageWriter writer;
     std::string list;
@@ -165,12 +180,7 @@ std::string exercisePackage(int chapterId, int problems) {
         } else {
             std::string name = "p" + std::to_string(k) + ".qp";
             list += name + "\r\n";
-            fixtures::RecordTextSpec text;
-            text.matchName = "第" + std::to_string(k) + "题";
-            // The setup position rides on the first move, as problems and imports carry it (the board
-            // replays the moves, not the setup node); black F18 is answered by E18, and D18 solves it.
-            text.steps = "B[CRBDRBERWCQWDQWEQWFR];B[FS];W[ES];B[DS]<E 1/E>;\r\n";
-            writer.add(name, fixtures::recordFile({.magic = 3000, .text = fixtures::recordText(text)}));
+            writer.add(name, fixtures::recordFile({.magic = 3000, .text = fixtures::recordText(recordProblem(k))}));
         }
     }
     writer.add("chapter" + std::to_string(chapterId) + ".txt", platform::utf8ToCp936(list));

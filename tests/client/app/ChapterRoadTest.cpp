@@ -496,4 +496,40 @@ TEST_F(ChapterRoad, AFailedDownloadIsRetriedUntilTheFileArrivesWhole)
     ASSERT_NO_FATAL_FAILURE(practise("基础练习", "1/4"));
 }
 
+// A problem from a record file that keeps its stones on the setup node: they show, and it is answered.
+TEST_F(ChapterRoad, AProblemWithItsStonesOnTheSetupNodeIsShownAndAnswered)
+{
+    ASSERT_NO_FATAL_FAILURE(start(true));
+    ASSERT_NO_FATAL_FAILURE(openClass("20"));
+    ASSERT_NO_FATAL_FAILURE(waitForChapters(4));
+    ASSERT_NO_FATAL_FAILURE(download("基础练习", "203"));
+    ASSERT_NO_FATAL_FAILURE(openChapter("基础练习"));
+    ASSERT_TRUE(chapters()->dashboardLayer()->isVisible());
+    press(dashboard()->Button2);
+    client::TlylFrame* practice = nullptr;
+    ASSERT_TRUE(pumpUntil([&] {
+        practice = findScreen<client::TlylFrame>(dashboard());
+        return practice && practice->isVisible() && practice->board() && practice->board()->isVisible();
+    }));
+    for (const char* counter : {"2/4", "3/4", "4/4"}) {
+        // The screen takes one move between problems per 300 ms.
+        testsupport::pumpFor(400ms);
+        press(practice->Image3);
+        ASSERT_TRUE(pumpUntil([&] { return practice->counterText() == counter; })) << counter;
+    }
+    const auto stone = [&](char column, char row) {
+        return practice->board()->selfBoard->stoneAt(records::CorStrToNum(column) - 1, records::CorStrToNum(row) - 1);
+    };
+    EXPECT_EQ(stone('C', 'R'), 1) << "the setup stones show";
+    EXPECT_EQ(stone('E', 'Q'), 2) << "the setup stones show";
+    EXPECT_EQ(stone('F', 'R'), 2) << "white's last move shows";
+    EXPECT_EQ(stone('F', 'S'), 0);
+    play(practice->board(), records::CorStrToNum('F'), records::CorStrToNum('S'));
+    ASSERT_TRUE(pumpUntil([&] { return stone('E', 'S') == 2; }, 5s));
+    EXPECT_EQ(stone('C', 'R'), 1) << "the setup stones stay under the answer";
+    play(practice->board(), records::CorStrToNum('D'), records::CorStrToNum('S'));
+    ASSERT_TRUE(pumpUntil([&] { return practice->feedbackShown(); }));
+    EXPECT_EQ(practice->contentText(), "恭喜你，答对了!");
+}
+
 }  // namespace

@@ -3,6 +3,7 @@
 #include <QTest>
 #include <QWidget>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -82,11 +83,12 @@ TEST(ChapterTileLayout, PartsFollowTheTileSize)
         // The chapter list's tile at design size.
         {191, 140, 0.4f, 0.2f,
          {platform::gui::RectF::fromSize(0, 0, 191, 56), 25.2f, platform::gui::RectF::fromSize(38.2f, 56, 114.6f, 84),
-          19.1f, platform::gui::RectF::fromSize(124.88462f, 22.038462f, 44.076923f, 44.076923f)}},
+          19.1f, platform::gui::RectF::fromSize(124.88462f, 22.038462f, 44.076923f, 44.076923f),
+          platform::gui::RectF::fromSize(11.019231f, 0, 106.51923f, 56)}},
         // The design width itself, with a skin's title scale.
         {260, 200, 0.5f, 0.1f,
          {platform::gui::RectF::fromSize(0, 0, 260, 100), 37.5f, platform::gui::RectF::fromSize(26, 100, 208, 100), 26,
-          platform::gui::RectF::fromSize(170, 30, 60, 60)}},
+          platform::gui::RectF::fromSize(170, 30, 60, 60), platform::gui::RectF::fromSize(15, 0, 145, 100)}},
     };
     for (const Case& c : cases) {
         const auto got = ChapterTileLayout::compute(c.width, c.height, c.titleScale, c.offset);
@@ -101,6 +103,7 @@ TEST(ChapterTileLayout, PartsFollowTheTileSize)
         near(got.content, c.expected.content);
         EXPECT_NEAR(got.contentFontSize, c.expected.contentFontSize, 0.01);
         near(got.badge, c.expected.badge);
+        near(got.titleText, c.expected.titleText);
     }
 }
 
@@ -210,6 +213,45 @@ TEST_F(TileTest, DrawsBackgroundBadgeAndTexts)
     EXPECT_NEAR(tile->TileLayout().titleFontSize, 26.25, 0.01);
     shot = tile->grab().toImage();
     EXPECT_EQ(shot.pixelColor(3, 137), QColor(0, 160, 0));
+}
+
+// The badge reaches down into the title line: the title is written beside it, whole, at every size a
+// tile takes in the list (design, zoomed by selection, a small window).
+TEST_F(TileTest, TheTitleStaysClearOfTheBadge)
+{
+    struct Case {
+        int width, height;
+        const char* title;
+    };
+    const Case cases[] = {
+        {191, 140, "第 201 课"},
+        {231, 169, "第 201 课"},
+        {140, 103, "第 201 课"},
+        {191, 140, "第 12 课"},
+        {191, 140, "第 1201 课"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.title) + " at " + std::to_string(c.width));
+        tile->setGeometry(100, 100, c.width, c.height);
+        tile->SetTitle(c.title);
+        const QImage shot = tile->grab().toImage();
+        const auto& layout = tile->TileLayout();
+        // The title's ink: white on the red background, in the title line.
+        int left = c.width, right = -1, top = c.height, bottom = -1;
+        for (int y = 0; y < static_cast<int>(layout.title.bottom); ++y)
+            for (int x = 0; x < c.width; ++x)
+                if (shot.pixelColor(x, y).green() > 100) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                }
+        ASSERT_GE(right, 0);
+        EXPECT_LT(right, layout.badge.left);
+        EXPECT_GE(left, layout.titleText.left);
+        // Still a title to read: at least half the line's font size high.
+        EXPECT_GE(bottom - top, layout.titleFontSize / 2);
+    }
 }
 
 TEST(ChapterTileArtwork, PicturesHaveTheSizesTheListExpects)

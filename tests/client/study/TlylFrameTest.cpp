@@ -3,6 +3,10 @@
 // problems with the remembered problem, the study board, closing, and damaged or missing packages.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+
+#include <QFontMetricsF>
+
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -621,6 +625,37 @@ TEST_F(PracticeScreen, TheSkinSetsBackgroundTitleMascotAndSubmitButton)
     // Submitting closes as back does.
     press(frame->Image12);
     EXPECT_EQ(sent, (std::vector<std::string>{"close"}));
+}
+
+// The mascot reaches down beside the title line: the title, measured in the font it is written in,
+// stays clear of it and inside its line at the sizes the screen is shown.
+TEST_F(PracticeScreen, TheTitleIsWrittenClearOfTheMascot)
+{
+    writeExercise({{"p1.qp", problemFile(kTree)}});
+    skinfixture::skinPackage("playboard`board.png\r\nanimation`2`m1.png`4`m2.png`2\r\n",
+                             {{"board.png", skinfixture::png(40, 30, Qt::blue)},
+                              {"m1.png", skinfixture::png(80, 20)},
+                              {"m2.png", skinfixture::png(40, 20)}})
+        .writeFile(dataPath("class_7.dat"));
+    open();
+    ASSERT_TRUE(frame->Image11->isVisible());
+    for (const char* title : {"第 203 课 基础练习", "第 12 课 死活入门：做眼与破眼"})
+        for (const QSize size : {QSize(1024, 768), QSize(1100, 817), QSize(1280, 800), QSize(800, 600)}) {
+            SCOPED_TRACE(std::string(title) + " at " + std::to_string(size.width()) + "x" + std::to_string(size.height()));
+            frame->SetClassTitle(title);
+            frame->resize(size);
+            QCoreApplication::processEvents();
+            const QWidget* text = frame->Text1;
+            const QRectF written = QFontMetricsF(text->font())
+                                       .boundingRect(QRectF(text->rect()), Qt::AlignTop | Qt::AlignHCenter | Qt::TextWordWrap,
+                                                     QString::fromUtf8(title));
+            const QRectF inFrame = written.translated(text->mapTo(frame.get(), QPoint(0, 0)));
+            const QRectF mascot(frame->Image11->mapTo(frame.get(), QPoint(0, 0)), QSizeF(frame->Image11->size()));
+            EXPECT_FALSE(inFrame.intersects(mascot)) << "the title ends at " << inFrame.right() << ", the mascot begins at "
+                                                     << mascot.left();
+            EXPECT_LE(written.bottom(), text->height() + 0.5);
+            EXPECT_GE(written.top(), -0.5);
+        }
 }
 
 }  // namespace
