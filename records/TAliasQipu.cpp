@@ -36,6 +36,14 @@ std::unique_ptr<typename BasicAliasQipu<V>::Node> BasicAliasQipu<V>::newInitStep
 }
 
 template <Variant V>
+BoundingBox BasicAliasQipu<V>::stonesBox() const
+{
+    BoundingBox box = content_->box();
+    box.enlargeByShape(initStep_->ShapeStr);
+    return box;
+}
+
+template <Variant V>
 void BasicAliasQipu<V>::hookNode(Node& node)
 {
     node.OnRequest = [this](void* sender, std::uint32_t& offs) { RequestDrawingDataOffset(sender, offs); };

@@ -59,6 +59,9 @@ public:
     std::int32_t mostTop() const { return content_->mostTop(); }
     std::int32_t mostRight() const { return content_->mostRight(); }
     std::int32_t mostBottom() const { return content_->mostBottom(); }
+    // The moves' box taken together with the setup position's added stones: what a board zoomed to
+    // the record has to show.
+    BoundingBox stonesBox() const;
     std::int32_t Count() const { return content_->CurrentTotalStep(); }
     std::int32_t CurrentTotalSteps() const { return GetCurrentSteps(); }
 

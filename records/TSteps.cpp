@@ -21,6 +21,14 @@ void BoundingBox::enlarge(std::int32_t column, std::int32_t row)
         bottom = row;
 }
 
+void BoundingBox::enlargeByShape(std::string_view shape)
+{
+    while (!shape.empty() && shape.size() % 3 == 0) {
+        enlarge(CorStrToNum(shape[1]), CorStrToNum(shape[2]));
+        shape.remove_prefix(3);
+    }
+}
+
 void BoundingBox::merge(const BoundingBox& other)
 {
     if (other.left != -1 && (left == -1 || other.left < left))
@@ -246,11 +254,7 @@ std::string BasicSteps<V>::SGFStr() const
 template <Variant V>
 void BasicSteps<V>::filterOfTheShapeStr(std::string_view inStr)
 {
-    std::string_view rest = inStr;
-    while (!rest.empty() && rest.size() % 3 == 0) {
-        box_.enlarge(CorStrToNum(rest[1]), CorStrToNum(rest[2]));
-        rest.remove_prefix(3);
-    }
+    box_.enlargeByShape(inStr);
 }
 
 template <Variant V>

@@ -25,6 +25,9 @@ struct BoundingBox {
     void enlarge(std::int32_t column, std::int32_t row);
     // Takes in every side of other that is not -1.
     void merge(const BoundingBox& other);
+    // Takes in the points of a text of added stones (colour letter, column letter, row letter each), as
+    // long as what is left of it is a multiple of three characters.
+    void enlargeByShape(std::string_view shape);
     friend bool operator==(const BoundingBox&, const BoundingBox&) = default;
 };
 

@@ -497,7 +497,7 @@ void TlylFrame::ZoomToStones()
     records::BoundingBox stones;
     int boardSize = 19;
     if (selfPu) {
-        stones = {selfPu->mostLeft(), selfPu->mostTop(), selfPu->mostRight(), selfPu->mostBottom()};
+        stones = selfPu->stonesBox();
         boardSize = selfPu->BoardSize > 0 ? selfPu->BoardSize : 19;
     }
     const practice::BoardZoom zoom = practice::zoomToStones(area, {FBoardOrginalX, FBoardOrginalY}, boardSize, stones);

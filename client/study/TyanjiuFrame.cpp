@@ -212,8 +212,7 @@ void TyanjiuFrame::SetQipu(const std::string& inQipu)
     selfPu->BoardSize = xBoard->BoardSize();
 
     const double d = std::min(Layout2->width(), Layout2->height());
-    const records::BoundingBox stones{selfPu->mostLeft(), selfPu->mostTop(), selfPu->mostRight(),
-                                      selfPu->mostBottom()};
+    const records::BoundingBox stones = selfPu->stonesBox();
     xBoard->setGeometry(pixelRect(studyboard::boardRect(d, selfPu->BoardSize, stones)));
 
     xBoard->SetWriteCount(true);

@@ -258,6 +258,24 @@ TYPED_TEST(RecordFile, DrawingBlocksAreFoundByTheirOffsets)
     EXPECT_EQ(record.InitDrawing(), withEmpty);
 }
 
+TYPED_TEST(RecordFile, TheStonesBoxTakesInTheSetupStones)
+{
+    // A corner problem whose stones stand on the setup node while its one move is elsewhere: a board
+    // zoomed to the moves alone would cut the stones off.
+    TypeParam record;
+    loadBytes(record, file3000(fixtures::recordText({.init = "I[00BCRWEQ]", .steps = "B[DD];\r\n"})));
+    EXPECT_EQ((BoundingBox{record.mostLeft(), record.mostTop(), record.mostRight(), record.mostBottom()}),
+              (BoundingBox{4, 4, 4, 4}));
+    EXPECT_EQ(record.stonesBox(), (BoundingBox{3, 4, 5, 17}));
+
+    // Without setup stones it is the moves' box; without either it stays empty.
+    TypeParam plain;
+    loadBytes(plain, file3000(fixtures::recordText({.steps = "B[DD]<V W[QQ];/V>;\r\n"})));
+    EXPECT_EQ(plain.stonesBox(), (BoundingBox{4, 4, 16, 16}));
+    TypeParam empty;
+    EXPECT_EQ(empty.stonesBox(), BoundingBox{});
+}
+
 TYPED_TEST(RecordFile, TheSetupNodeKeepsItsStonesAndTags)
 {
     struct Case {
