@@ -82,7 +82,8 @@ namespace {
 // the like) would reach only the standard error. A text sent from a worker is shown on the main thread.
 void installMessageDialog(QApplication& app)
 {
-    platform::setMessageHandler([&app](const std::string& text) {
+    const platform::gui::DispatchTarget target = platform::gui::dispatchTargetOf(&app);
+    platform::setMessageHandler([&app, target](const std::string& text) {
         const auto show = [text] {
             QMessageBox box(QMessageBox::NoIcon, QString::fromStdString("琥珀围棋（学生版）"), QString::fromStdString(text),
                             QMessageBox::Ok);
@@ -91,7 +92,7 @@ void installMessageDialog(QApplication& app)
         if (QThread::currentThread() == app.thread())
             show();
         else
-            QMetaObject::invokeMethod(&app, show, Qt::QueuedConnection);
+            platform::gui::postToMainThread(target, "message box", show);
     });
 }
 
