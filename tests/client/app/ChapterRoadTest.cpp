@@ -232,18 +232,24 @@ protected:
         EXPECT_GT(player.Position(), before);
     }
 
-    // Opens a chapter that is stored and current and waits for its first practice problem.
-    void practise(const std::string& content, const std::string& counter)
+    // Opens the practice of a chapter that is stored and current and waits for its board.
+    void openPractice(const std::string& content, client::TlylFrame*& practice)
     {
         ASSERT_NO_FATAL_FAILURE(openChapter(content));
         ASSERT_TRUE(chapters()->dashboardLayer()->isVisible()) << content;
         press(dashboard()->Button2);
-        client::TlylFrame* practice = nullptr;
         ASSERT_TRUE(pumpUntil([&] {
             practice = findScreen<client::TlylFrame>(dashboard());
-            return practice && practice->isVisible() && practice->board() && practice->board()->isVisible() &&
-                   practice->counterText() == counter;
+            return practice && practice->isVisible() && practice->board() && practice->board()->isVisible();
         }));
+    }
+
+    // Opens a chapter that is stored and current, waits for its first practice problem and leaves.
+    void practise(const std::string& content, const std::string& counter)
+    {
+        client::TlylFrame* practice = nullptr;
+        ASSERT_NO_FATAL_FAILURE(openPractice(content, practice));
+        ASSERT_TRUE(pumpUntil([&] { return practice->counterText() == counter; })) << counter;
         press(practice->Image6);
         ASSERT_TRUE(pumpUntil([&] { return !chapters()->dashboardLayer()->isVisible(); }));
     }
@@ -348,14 +354,8 @@ TEST_F(ChapterRoad, AStudentWalksEveryKindOfChapterOnlineAndOpensThemAgainOfflin
     ASSERT_NO_FATAL_FAILURE(leaveDashboard());
 
     // The exercise chapter: a problem's answer, then the study board.
-    ASSERT_NO_FATAL_FAILURE(openChapter("基础练习"));
-    ASSERT_TRUE(chapters()->dashboardLayer()->isVisible());
-    press(dashboard()->Button2);
     client::TlylFrame* practice = nullptr;
-    ASSERT_TRUE(pumpUntil([&] {
-        practice = findScreen<client::TlylFrame>(dashboard());
-        return practice && practice->isVisible() && practice->board() && practice->board()->isVisible();
-    }));
+    ASSERT_NO_FATAL_FAILURE(openPractice("基础练习", practice));
     EXPECT_EQ(practice->counterText(), "1/4");
     // Black lives at the 1-2 point (b19).
     play(practice->board(), 2, 19);
@@ -503,14 +503,8 @@ TEST_F(ChapterRoad, AProblemWithItsStonesOnTheSetupNodeIsShownAndAnswered)
     ASSERT_NO_FATAL_FAILURE(openClass("20"));
     ASSERT_NO_FATAL_FAILURE(waitForChapters(4));
     ASSERT_NO_FATAL_FAILURE(download("基础练习", "203"));
-    ASSERT_NO_FATAL_FAILURE(openChapter("基础练习"));
-    ASSERT_TRUE(chapters()->dashboardLayer()->isVisible());
-    press(dashboard()->Button2);
     client::TlylFrame* practice = nullptr;
-    ASSERT_TRUE(pumpUntil([&] {
-        practice = findScreen<client::TlylFrame>(dashboard());
-        return practice && practice->isVisible() && practice->board() && practice->board()->isVisible();
-    }));
+    ASSERT_NO_FATAL_FAILURE(openPractice("基础练习", practice));
     for (const char* counter : {"2/4", "3/4", "4/4"}) {
         // The screen takes one move between problems per 300 ms.
         testsupport::pumpFor(400ms);
