@@ -144,7 +144,12 @@ TEST_F(ChapterListScreen, DownloadsAChapterAfterTheQuestionAndOpensIt)
     EXPECT_FALSE(frame->Downloading());
     EXPECT_EQ(requestsTo(server::pages::ChapterSource), 0u);
 
-    // Yes starts the download.
+    // Yes starts the download. The file comes in pieces, so the download is still under way when the
+    // screen is looked at.
+    server.setFault(server::pages::ChapterSource, testsupport::faultWith([](server::Fault& f) {
+                        f.trickleBytes = 256;
+                        f.trickleDelay = 40ms;
+                    }));
     answer = true;
     open(2);
     EXPECT_EQ(asked.size(), 2u);
