@@ -21,6 +21,7 @@
 #include "platform/core/Stream.h"
 #include "platform/core/Zlib.h"
 #include "platform/gui/InfoBox.h"
+#include "records/MoveText.h"
 
 namespace client {
 namespace {
@@ -68,11 +69,8 @@ void animateZoom(QWidget* control, const QRect& to, bool backHome)
 
 std::string_view TrimText(std::string_view text)
 {
-    while (!text.empty() && static_cast<unsigned char>(text.front()) <= 0x20)
-        text.remove_prefix(1);
-    while (!text.empty() && static_cast<unsigned char>(text.back()) <= 0x20)
-        text.remove_suffix(1);
-    return text;
+    // The record texts are trimmed by the same rule; one routine serves both.
+    return records::trimText(text);
 }
 
 void NextToken(std::string& S, char Sep, std::string& Token) noexcept
