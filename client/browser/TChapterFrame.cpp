@@ -6,9 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
 #include <optional>
-#include <system_error>
 #include <utility>
 
 #include "client/browser/BrowserWidgets.h"
@@ -61,11 +59,7 @@ bool chapterFilesComplete(const TSingleChapterItem& item)
     for (std::int32_t i = 0; i < item.SourceCount(); ++i) {
         const TChapterSourceItem& source = item.GetChapterSource(i);
         const std::optional<std::string> path = LocalSourcePath(source.SourceName);
-        std::error_code error;
-        if (!path || !std::filesystem::is_regular_file(*path, error))
-            return false;
-        const std::uintmax_t size = std::filesystem::file_size(*path, error);
-        if (error || source.Size < 0 || size != static_cast<std::uintmax_t>(source.Size))
+        if (!path || source.Size < 0 || LocalFileBytes(*path) != source.Size)
             return false;
     }
     return true;

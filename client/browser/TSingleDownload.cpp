@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <future>
-#include <limits>
 #include <optional>
 #include <stdexcept>
 #include <system_error>
@@ -29,17 +28,11 @@ void log(const void* sender, const std::string& text)
     TLogger::GetInstance()->d(kTag, sender, text);
 }
 
-// Bytes of the regular file at path; 0 when there is none. Anything else standing there (a folder)
-// counts as nothing held, and the save then fails.
+// Bytes held at path; anything else standing there (a folder) counts as nothing held, and the save
+// then fails.
 std::int64_t heldBytes(const std::string& path)
 {
-    std::error_code error;
-    if (path.empty() || !std::filesystem::is_regular_file(path, error))
-        return 0;
-    const auto size = std::filesystem::file_size(path, error);
-    if (error)
-        return 0;
-    return static_cast<std::int64_t>(std::min<std::uintmax_t>(size, std::numeric_limits<std::int64_t>::max()));
+    return LocalFileBytes(path).value_or(0);
 }
 
 void removeFile(const std::string& path)

@@ -4,6 +4,9 @@
 #include <QCryptographicHash>
 
 #include <algorithm>
+#include <filesystem>
+#include <limits>
+#include <system_error>
 
 #include "client/services/Configuration.h"
 #include "platform/core/Base64.h"
@@ -36,6 +39,17 @@ std::optional<std::string> LocalSourcePath(std::string_view sourceName)
     if (!name)
         return std::nullopt;
     return AppBasePath + DataFolder + *name;
+}
+
+std::optional<std::int64_t> LocalFileBytes(const std::string& path)
+{
+    std::error_code error;
+    if (path.empty() || !std::filesystem::is_regular_file(path, error))
+        return std::nullopt;
+    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    if (error)
+        return std::nullopt;
+    return static_cast<std::int64_t>(std::min<std::uintmax_t>(size, std::numeric_limits<std::int64_t>::max()));
 }
 
 }  // namespace client

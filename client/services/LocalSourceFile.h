@@ -3,6 +3,7 @@
 // UTF-8 name, so that any name the server lists becomes a plain file name: the download writes these
 // files and the study screens read them back by the same rule.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,5 +18,9 @@ std::optional<std::string> LocalSourceFileName(std::string_view sourceName);
 
 // AppBasePath + DataFolder + LocalSourceFileName; none for an empty name.
 std::optional<std::string> LocalSourcePath(std::string_view sourceName);
+
+// Bytes of the regular file at path; none when no regular file stands there (nothing, or a folder) or
+// its size cannot be read.
+std::optional<std::int64_t> LocalFileBytes(const std::string& path);
 
 }  // namespace client
