@@ -2,6 +2,9 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTimer>
@@ -10,6 +13,7 @@
 #include <stdexcept>
 
 #include "platform/gui/ErrorReport.h"
+#include "platform/gui/InterfaceLanguage.h"
 #include "platform/gui/PainterCanvas.h"
 #include "platform/gui/StyleBook.h"
 #include "platform/gui/StyledControls.h"
@@ -319,6 +323,24 @@ TEST(Errors, ShownOnceUntilTheOperationSucceedsAgain)
     posted[0]();
     EXPECT_EQ(messages.messages().back(), "Error in B");
     EXPECT_EQ(messages.messages().size(), 6u);
+}
+
+}  // namespace
+
+namespace {
+
+// Qt's own dialog texts follow the interface's language whatever locale the program started under.
+TEST(InterfaceLanguage, QtsOwnButtonsAndDialogsSpeakChinese)
+{
+    ASSERT_TRUE(platform::gui::installInterfaceLanguage(*QCoreApplication::instance()));
+    QMessageBox box(QMessageBox::Question, "t", "q", QMessageBox::Yes | QMessageBox::No | QMessageBox::Ok);
+    EXPECT_TRUE(box.button(QMessageBox::Yes)->text().startsWith(QString::fromUtf8("是")));
+    EXPECT_TRUE(box.button(QMessageBox::No)->text().startsWith(QString::fromUtf8("否")));
+    EXPECT_TRUE(box.button(QMessageBox::Ok)->text().startsWith(QString::fromUtf8("确定")));
+    QFileDialog chooser;
+    chooser.setOption(QFileDialog::DontUseNativeDialog);
+    chooser.setFileMode(QFileDialog::Directory);
+    EXPECT_EQ(chooser.labelText(QFileDialog::Reject), QString::fromUtf8("取消"));
 }
 
 }  // namespace
