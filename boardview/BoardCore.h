@@ -136,7 +136,9 @@ public:
     // As SetQiziType; the problem variant redraws nothing.
     void SetQiziAndBoardtype(const std::string& Value);
     // Loads a record text into the record (nothing for a blank text or without a record) and goes to
-    // the last move of its line. Failures of the loader reach the caller.
+    // the last move of its line. The positions of the line up to there join the position history as if
+    // its moves had been received one by one, so a ko the line ends in holds. Failures of the loader
+    // reach the caller.
     void LoadFromString(const std::string& inStr);
     // Sets the comment of the record's current move.
     void SetComment(const std::string& inStr);
@@ -358,8 +360,9 @@ protected:
     // Clears the rules model to the record's setup position: its setup node's stones.
     void clearToSetup();
     // Clears the rules model to the setup position and plays a path text (the record from its start to the
-    // current move).
-    void replay(const std::string& path);
+    // current move); played, when given, is called after each item.
+    using PlayedItem = std::function<void(std::string_view)>;
+    void replay(const std::string& path, const PlayedItem& played = nullptr);
     // Numbers the moves of the shown path as the numbering mode says.
     void numberPath(const std::string& path);
     // The problem variant keeps the move numbers above the marks after a replay.
@@ -370,6 +373,9 @@ protected:
     // Adds the shown position to the history; a pass or a handicap placement, which changes no position
     // that could recur, adds an entry that matches no position, so taking it back takes back its own.
     void recordPosition(std::string_view item);
+    // Adds the positions a path text (the record from its start to a move) passes through to the
+    // history, move by move as recordPosition keeps them.
+    void keepLinePositions(const std::string& path);
     void HandleRulesMessage(std::string& Msg);
     bool AddSetupStone(int column, int row, int color);
     // Replaces the rules model by an empty one of size lines. One whose operation is still running (a

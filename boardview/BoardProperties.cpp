@@ -201,6 +201,9 @@ void BoardCore<V>::LoadFromString(const std::string& inStr)
         return;
     pu->LoadFromString(inStr);
     GotoStep(-5);
+    // The host may have taken the record away, or moved it, while it read the position.
+    if (pu && !pu->isOnInit)
+        keepLinePositions(pu->GetToCurrent(true));
 }
 
 template <Variant V>

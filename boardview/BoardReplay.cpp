@@ -5,8 +5,11 @@
 // operation here keeps a node, an iterator or a reference into the board's state across a send: what
 // is needed afterwards is read again.
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "boardview/BoardCore.h"
 #include "records/Coordinates.h"
@@ -119,12 +122,15 @@ void BoardCore<V>::clearToSetup()
 }
 
 template <Variant V>
-void BoardCore<V>::replay(const std::string& path)
+void BoardCore<V>::replay(const std::string& path, const PlayedItem& played)
 {
     clearToSetup();
     records::StepItemCutter cutter(path);
-    for (std::string_view item = cutter.next(); !item.empty(); item = cutter.next())
+    for (std::string_view item = cutter.next(); !item.empty(); item = cutter.next()) {
         PlayStepStr(item);
+        if (played)
+            played(item);
+    }
 }
 
 template <Variant V>
@@ -172,6 +178,25 @@ template <Variant V>
 void BoardCore<V>::recordPosition(std::string_view item)
 {
     AddPosition(isPassOrHandicap(item) ? std::string() : GetPositionStr());
+}
+
+template <Variant V>
+void BoardCore<V>::keepLinePositions(const std::string& path)
+{
+    // The line is played again on a rules model of its own that tells nobody of its captures: the
+    // shown position, the capture counters and the host stay as they are.
+    struct ShownModel {
+        BoardCore& core;
+        std::unique_ptr<TaliasRealBoard> shown;
+        bool playing;
+        ~ShownModel()
+        {
+            core.selfBoard = std::move(shown);
+            core.isPlaying = playing;
+        }
+    } restore{*this, std::exchange(selfBoard, std::make_unique<TaliasRealBoard>(FBoardSize)),
+              std::exchange(isPlaying, false)};
+    replay(path, [this](std::string_view item) { recordPosition(item); });
 }
 
 template <Variant V>
@@ -368,12 +393,13 @@ void BoardCore<V>::repaintCount()
     template void BoardCore<V>::PlayStepStr(std::string_view);                  \
     template void BoardCore<V>::playAddedStones(std::string_view);              \
     template void BoardCore<V>::clearToSetup();                                 \
-    template void BoardCore<V>::replay(const std::string&);                     \
+    template void BoardCore<V>::replay(const std::string&, const PlayedItem&);   \
     template void BoardCore<V>::numberPath(const std::string&);                 \
     template void BoardCore<V>::raiseNumbers();                                 \
     template std::string BoardCore<V>::GetPositionStr() const;                  \
     template bool BoardCore<V>::FindPosition(const std::string&, int&) const;   \
     template void BoardCore<V>::recordPosition(std::string_view);               \
+    template void BoardCore<V>::keepLinePositions(const std::string&);          \
     template void BoardCore<V>::HandleRulesMessage(std::string&);               \
     template bool BoardCore<V>::AddSetupStone(int, int, int);                   \
     template void BoardCore<V>::GotoStep(int);                                  \

@@ -208,7 +208,8 @@ void TyanjiuFrame::SetQipu(const std::string& inQipu)
     selfPu->ClearAll();
     boardFitted_ = false;
 
-    selfPu->LoadFromString(inQipu);
+    // Through the board, which keeps the handed-in positions for the repetition answer.
+    xBoard->LoadFromString(inQipu);
     selfPu->BoardSize = xBoard->BoardSize();
 
     const double d = std::min(Layout2->width(), Layout2->height());

@@ -35,7 +35,8 @@ public:
     // Empties the board and gives it inSize lines (sizes outside 1 to 21 leave the size as it was).
     void SetBoardsize(int inSize);
     // Shows a record text on the board at the size SetBoardsize gave, zoomed onto its stones, with move
-    // numbers on, at the last move of its line. Failures of the record loader reach the caller.
+    // numbers on, at the last move of its line. Its positions count for the repetition rule as those of
+    // moves played on the board do. Failures of the record loader reach the caller.
     void SetQipu(const std::string& inQipu);
     // Lays the controls out for the frame's size.
     void resizeFrame() { LayoutFrame(); }

@@ -276,6 +276,54 @@ TYPED_TEST(Replay, PassesAreMovesThatRepeatNoPosition)
     EXPECT_EQ(record->GetToCurrent(true).find("[0"), std::string::npos);
 }
 
+// A line handed in as text is kept as if its moves had come one by one: the ko it ends in holds.
+TYPED_TEST(Replay, ALoadedLineJoinsTheHistoryAsIfItsMovesHadBeenReceived)
+{
+    constexpr Variant V = TestFixture::V;
+    // Black's E4 ko stone is taken by White's D4 after a pass and a capture elsewhere (White's A1).
+    const std::vector<std::string> moves = {"B[CD]", "W[FD]", "B[DC]", "W[EC]", "B[DE]", "W[EE]", "B[ED]", "W[AA]",
+                                            "B[AB]", "W[WW]", "B[BA]", "W[DD]"};
+    Harness<V> received;
+    auto clicked = recordOf<V>("");
+    received.board->pu = clicked.get();
+    for (const std::string& move : moves)
+        received.board->ReceiveStep(move);
+    ASSERT_EQ(received.board->BoardShapeString.size(), moves.size());
+
+    auto& b = this->board();
+    auto record = recordOf<V>("");
+    this->show(*record);
+    this->watch();
+    std::string text;
+    for (const std::string& move : moves)
+        text += move + ";";
+    b.LoadFromString(text);
+    EXPECT_EQ(b.BoardShapeString, received.board->BoardShapeString);
+    // Only the messages of showing the line's end, with its captures counted once.
+    EXPECT_EQ(this->texts(), (std::vector<std::string>{"WHITED 1", "BLACKD 1", "1"}));
+    EXPECT_EQ(b.WhiteDead(), 1);
+    EXPECT_EQ(b.BlackDead(), 1);
+    EXPECT_EQ(b.GetPositionStr(), received.board->GetPositionStr());
+    EXPECT_EQ(b.GetCurrentColor(), 1);
+    EXPECT_TRUE(b.selfBoard->isConsistent());
+
+    // Black's retake at E4 would bring back the position before White's D4: the one after move 11.
+    std::vector<std::string> answers;
+    b.selfBoard->OnMessage = [&](std::string& msg) {
+        b.HandleRulesMessage(msg);
+        answers.push_back(msg);
+    };
+    EXPECT_FALSE(b.selfBoard->inStepCheck(4, 3, 1, 0));
+    EXPECT_EQ(answers, (std::vector<std::string>{"OK 11"}));
+    if constexpr (V == Variant::Play) {
+        b.CurX = 5;
+        b.CurY = 4;
+        this->seen.clear();
+        b.ClickAtCursor();
+        EXPECT_TRUE(this->seen.empty()) << "the retake was requested";
+    }
+}
+
 TYPED_TEST(Replay, MovesOffTheBoardAreRefused)
 {
     auto& b = this->board();

@@ -154,14 +154,21 @@ TEST(TyanjiuFrame, AlternatingFollowsARecordedMoveInsteadOfAddingAVariation)
     screen.play("DF");
     EXPECT_EQ(screen.stone("DF"), 2);
 
-    // With black selected the same click back there adds a variation instead.
+    // With a colour selected the same click back there adds a variation instead. A black stone would
+    // only bring back the handed-in position after E5, which the repetition rule refuses; a white one
+    // is a new position.
     QTest::mouseClick(screen.frame.Image1, Qt::LeftButton);
     QTest::mouseClick(screen.frame.Image1, Qt::LeftButton);
     EXPECT_EQ(screen.currentMove(), "G7");
     StudyScreen::press(screen.frame.Image5);
     screen.play("EE");
+    EXPECT_EQ(screen.currentMove(), "G7");
+    EXPECT_EQ(screen.stone("EE"), 0);
+    StudyScreen::press(screen.frame.Image6);
+    screen.play("EE");
     EXPECT_NE(record->GetCurrentStep(), recorded);
     EXPECT_NE(record->GetCurrentStep()->parent()->parent(), nullptr);
+    EXPECT_EQ(screen.stone("EE"), 2);
 }
 
 TEST(TyanjiuFrame, PreviousAndNextStepThroughTheLine)
@@ -197,6 +204,54 @@ TEST(TyanjiuFrame, StudyingAgainReturnsToTheHandedInPosition)
     EXPECT_EQ(screen.stone("CC"), 1);
     EXPECT_EQ(screen.stone("GG"), 2);
     EXPECT_EQ(screen.frame.board()->geometry(), QRect(0, 0, 625, 625));
+}
+
+// A ko on 9 lines: Black C4 D3 D5 E4 and White F4 E3 E5, then White D4 takes E4. Black may not take
+// back at E4 at once, whether the capture came with the line the practice screen handed in or was
+// played on the study board; after an exchange elsewhere he may.
+TEST(TyanjiuFrame, AKoCaptureCannotBeTakenBackAtOnceHowEverItCame)
+{
+    const char* const line[] = {"CD", "FD", "DC", "EC", "DE", "EE", "ED", "DD"};
+    struct Case {
+        const char* name;
+        std::size_t handedIn;  // moves of the line handed in; the rest are clicked
+        bool studyAgain;       // moves elsewhere, then "study again" back to the handed-in position
+    };
+    const Case cases[] = {
+        {"capture handed in", 8, false},
+        {"capture clicked", 7, false},
+        {"whole line clicked", 1, false},
+        {"capture handed in, studied again", 8, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StudyScreen screen;
+        std::string handed;
+        for (std::size_t i = 0; i < c.handedIn; ++i)
+            handed += std::string(i % 2 == 0 ? "B[" : "W[") + line[i] + "];";
+        screen.frame.SetQipu(handed);
+        for (std::size_t i = c.handedIn; i < std::size(line); ++i)
+            screen.play(line[i]);
+        if (c.studyAgain) {
+            screen.play("AA");
+            screen.play("GG");
+            StudyScreen::press(screen.frame.Image3);
+        }
+        ASSERT_EQ(screen.frame.record()->GetTotalSteps(), 8);
+        ASSERT_EQ(screen.stone("DD"), 2);
+        ASSERT_EQ(screen.stone("ED"), 0);
+
+        screen.play("ED");
+        EXPECT_EQ(screen.stone("ED"), 0) << "the ko was taken back at once";
+        EXPECT_EQ(screen.stone("DD"), 2);
+        EXPECT_EQ(screen.frame.record()->GetTotalSteps(), 8);
+
+        screen.play("AA");
+        screen.play("GG");
+        screen.play("ED");
+        EXPECT_EQ(screen.stone("ED"), 1);
+        EXPECT_EQ(screen.stone("DD"), 0);
+    }
 }
 
 TEST(TyanjiuFrame, TheMoveNumberBoxTurnsNumbersOffAndHandingInTurnsThemOn)
