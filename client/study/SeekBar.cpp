@@ -109,7 +109,8 @@ SeekBarLayout SeekBar::layout() const
     const float knobX = std::max(5 * s, std::min(static_cast<float>(knobOffset()) + 5 * s, width_ - 29 * s));
     out.knob = RectF::fromSize(knobX, trackTop + (NowStartPull ? -2 * s : 0), knobSide, knobSide);
 
-    const float playedWidth = Fvalue == 0 ? 0 : std::clamp(knobX + 12 * s, 0.0f, 342 * s);
+    // Nothing is played yet at a position before the start (a clock set back past 0) either.
+    const float playedWidth = Fvalue <= 0 ? 0 : std::clamp(knobX + 12 * s, 0.0f, 342 * s);
     out.played = RectF::fromSize(5 * s, trackTop + 4 * s, playedWidth, 16 * s);
 
     out.bubbleVisible = NowStartPull || NowMouseIn;

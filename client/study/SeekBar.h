@@ -13,7 +13,7 @@ namespace client::study {
 // Where the parts of the bar lie, in the bar's pixels.
 struct SeekBarLayout {
     platform::gui::RectF track;   // the groove along the bottom; it takes the pointer
-    platform::gui::RectF played;  // from the left end to the knob; empty at position 0
+    platform::gui::RectF played;  // from the left end to the knob; empty at position 0 or less
     platform::gui::RectF knob;
     platform::gui::RectF bubble;  // over the knob, while it is dragged or the pointer rests on it
     bool bubbleVisible = false;

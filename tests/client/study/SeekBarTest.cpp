@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <optional>
 #include <string>
 
@@ -104,8 +105,56 @@ TEST(SeekBar, APositionOutsideTheRangeKeepsKnobAndPercentageOnTheBar)
     EXPECT_EQ(past.percent, "100%");
     const auto before = bar(100, -20).layout();
     EXPECT_EQ(before.knob.left, 5);
+    EXPECT_EQ(before.played.width(), 0) << "a position before the start is drawn as 0";
     EXPECT_EQ(before.percent, "0%");
     EXPECT_EQ(bar(3, 2).layout().percent, "66%") << "the percentage is cut, not rounded";
+}
+
+// The smallest range, a usual one and the largest an int holds: the ends, the middle, and drags of the
+// knob far past either end of the bar.
+TEST(SeekBar, RangesFromOneToTheLargestKeepTheEndsAndTheMiddle)
+{
+    constexpr int kLargest = std::numeric_limits<int>::max();
+    struct Case {
+        int max;
+        int middle;  // what a click at the middle of the groove (x 176) sets
+        int third;   // a position a third of the way, or as near as the range allows
+        const char* thirdPercent;
+    };
+    const Case cases[] = {
+        {1, 0, 0, "0%"},  // 0.5 rounds to even
+        {600, 300, 200, "33%"},
+        {kLargest, 1073741824, kLargest / 3, "33%"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.max);
+        SeekBar b = bar(c.max, 0);
+        EXPECT_EQ(b.mouseDown(176), std::optional(c.middle));
+        EXPECT_EQ(b.mouseDown(1), std::optional(0));
+        EXPECT_EQ(b.mouseDown(351), std::optional(c.max));
+        const auto end = b.layout();
+        EXPECT_EQ(end.knob.left, 352 - 29);
+        EXPECT_EQ(end.played.width(), 335);
+        EXPECT_EQ(end.percent, "100%");
+        EXPECT_EQ(bar(c.max, c.third).layout().percent, c.thirdPercent);
+
+        // From the right end, dragged far past the left one and back out past the right.
+        EXPECT_EQ(b.mouseDown(335), std::nullopt);
+        b.mouseMove(-5000);
+        EXPECT_EQ(b.value(), 0);
+        EXPECT_EQ(b.layout().knob.left, 5);
+        EXPECT_EQ(b.layout().played.width(), 0);
+        b.mouseMove(1e6f);
+        EXPECT_EQ(b.value(), c.max);
+        b.mouseMove(-1e6f);
+        EXPECT_EQ(b.mouseUp(), std::optional(0));
+
+        // From the left end, out past the right one, released on leaving.
+        EXPECT_EQ(b.mouseDown(17), std::nullopt);
+        b.mouseMove(5000);
+        EXPECT_EQ(b.mouseLeave(), std::optional(c.max));
+        EXPECT_FALSE(b.dragging());
+    }
 }
 
 TEST(SeekBar, AClickBesideTheKnobSeeksAtOnce)

@@ -104,6 +104,31 @@ TEST_F(SeekBarWidget, ADragReleasedOutsideTheBarReportsOnce)
     EXPECT_FALSE(host.bar->state().dragging());
 }
 
+TEST_F(SeekBarWidget, ADragPastTheLeftEndReportsTheStart)
+{
+    Host host;
+    // Room on the left of the bar for the pointer to go past its end.
+    host.bar->move(100, 0);
+    host.bar->setMax(100);
+    host.bar->setValue(100);
+    host.move(435);
+    host.press(435);
+    host.move(20);
+    EXPECT_EQ(host.part("Image2")->geometry(), QRect(5, 34, 28, 28));
+    host.release(20);
+    EXPECT_EQ(host.sent, std::vector<std::string>{"pos 0"});
+    EXPECT_EQ(host.part("rectangle1")->width(), 0);
+}
+
+TEST_F(SeekBarWidget, APositionBeforeTheStartShowsNothingPlayed)
+{
+    Host host;
+    host.bar->setMax(100);
+    host.bar->setValue(-20);
+    EXPECT_EQ(host.part("rectangle1")->width(), 0);
+    EXPECT_EQ(host.part("Image2")->x(), 5);
+}
+
 TEST_F(SeekBarWidget, TheBubbleShowsThePercentageWhileThePointerRestsOnTheKnob)
 {
     Host host;
