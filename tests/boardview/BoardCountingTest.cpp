@@ -2,13 +2,16 @@
 // area overlay, and marks that never outlive their position.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "boardview/BoardDrawing.h"
 #include "tests/boardview/BoardHarness.h"
+#include "tests/support/PlainGo.h"
 
 namespace boardtest {
 namespace {
@@ -267,6 +270,119 @@ TYPED_TEST(Counting, TheAreaOverlay)
     EXPECT_FALSE(b.OutArea);
     b.DrawGraph_Ex();
     EXPECT_EQ(this->areaSquares().empty(), TestFixture::V == Variant::Problem);
+}
+
+// Random finished games on 9, 13, 19 and 21 lines, replayed on the board and counted with random
+// groups marked dead and put back: every count, counter and position is held against the plain model's
+// flood fills.
+template <typename Tag>
+class CountingRandomGames : public ::testing::Test {
+public:
+    static constexpr Variant V = Tag::value;
+};
+TYPED_TEST_SUITE(CountingRandomGames, BothVariants, VariantNames);
+
+TYPED_TEST(CountingRandomGames, EveryCountAgreesWithAFloodFill)
+{
+    constexpr Variant V = TestFixture::V;
+    constexpr int kGamesPerSize = 10;
+    constexpr int kChangesPerGame = 12;
+    std::mt19937 rng(20240611u + static_cast<unsigned>(V));
+    for (int size : {9, 13, 19, 21}) {
+        for (int g = 0; g < kGamesPerSize; ++g) {
+            SCOPED_TRACE("size " + std::to_string(size) + ", game " + std::to_string(g));
+            // Now and then a game stopped half way, for wide regions that both sides border.
+            const int maxMoves = g % 4 == 0 ? size * size / 2 : 4 * size * size;
+            testsupport::PlainGame game = testsupport::playRandomGame(size, rng, maxMoves);
+            testsupport::PlainGo& go = game.end;
+
+            Harness<V> h(200, 200);
+            auto& b = *h.board;
+            b.SetBoardsize(size);
+            auto record = recordOf<V>(game.text);
+            b.pu = record.get();
+            b.GotoStep(0);
+            ASSERT_EQ(b.GetPositionStr(), go.position());
+            EXPECT_EQ(b.BlackDead(), go.captured[1]);
+            EXPECT_EQ(b.WhiteDead(), go.captured[2]);
+            b.SetBoardType(TAliasBoardType::taBTCalc);
+            std::vector<std::string> sent;
+            b.OnSendOut = [&](std::string& msg) { sent.push_back(msg); };
+
+            // The model's dead groups in marking order, and what the counters should read.
+            std::vector<std::pair<std::vector<int>, int>> dead;
+            int blackDead = go.captured[1];
+            int whiteDead = go.captured[2];
+            const auto counter = [&](int colour, int change, std::vector<std::string>& expected) {
+                int& value = colour == 1 ? blackDead : whiteDead;
+                value += change;
+                if (change != 0)
+                    expected.push_back((colour == 1 ? "BLACKD " : "WHITED ") + std::to_string(value));
+            };
+            const auto randomPoint = [&](auto wanted) {
+                std::vector<int> points;
+                for (int p = 0; p < size * size; ++p)
+                    if (wanted(p))
+                        points.push_back(p);
+                return points.empty() ? -1 : points[rng() % points.size()];
+            };
+            for (int change = 0; change < kChangesPerGame; ++change) {
+                SCOPED_TRACE("change " + std::to_string(change));
+                std::vector<std::string> expected;
+                const int roll = static_cast<int>(rng() % 10);
+                const int stone = randomPoint([&](int p) { return go.at(p) != 0; });
+                const auto isDead = [&](int p) {
+                    return std::any_of(dead.begin(), dead.end(), [&](const auto& d) {
+                        return std::find(d.first.begin(), d.first.end(), p) != d.first.end();
+                    });
+                };
+                if (roll < 5 && stone >= 0) {
+                    const int colour = go.at(stone);
+                    std::vector<int> group = go.groupAt(stone).first;
+                    go.lift(group);
+                    counter(colour, static_cast<int>(group.size()), expected);
+                    dead.emplace_back(std::move(group), colour);
+                    b.DoRemove(1, go.letters(stone));
+                } else if (roll < 8 && !dead.empty()) {
+                    const auto& [group, colour] = dead[rng() % dead.size()];
+                    const int p = group[rng() % group.size()];
+                    go.put(group, colour);
+                    counter(colour, -static_cast<int>(group.size()), expected);
+                    dead.erase(std::find_if(dead.begin(), dead.end(), [&](const auto& d) { return d.first == group; }));
+                    b.DoRemove(2, go.letters(p));
+                } else if (roll == 8) {
+                    // An empty point that no dead group holds: marking or restoring there only counts.
+                    const int empty = randomPoint([&](int p) { return go.at(p) == 0 && !isDead(p); });
+                    ASSERT_GE(empty, 0);
+                    b.DoRemove(static_cast<std::uint8_t>(1 + rng() % 2), go.letters(empty));
+                } else {
+                    int black = 0;
+                    int white = 0;
+                    for (const auto& [group, colour] : dead) {
+                        go.put(group, colour);
+                        (colour == 1 ? black : white) += static_cast<int>(group.size());
+                    }
+                    counter(1, -black, expected);
+                    counter(2, -white, expected);
+                    b.DoRemove(0, "");
+                    if (dead.empty()) {
+                        EXPECT_TRUE(sent.empty());
+                        continue;
+                    }
+                    dead.clear();
+                }
+                const auto [blackArea, whiteArea] = go.areas();
+                expected.push_back("CALCCH " + std::to_string(blackArea) + " " + std::to_string(whiteArea));
+                ASSERT_EQ(sent, expected);
+                sent.clear();
+                ASSERT_EQ(b.GetPositionStr(), go.position());
+                EXPECT_EQ(b.BlackDead(), blackDead);
+                EXPECT_EQ(b.WhiteDead(), whiteDead);
+                EXPECT_EQ(b.CanUnRemove(), !dead.empty());
+                EXPECT_TRUE(b.selfBoard->isConsistent());
+            }
+        }
+    }
 }
 
 TEST(DeadStrings, OnePointPerGroup)
