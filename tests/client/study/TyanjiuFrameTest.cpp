@@ -7,7 +7,9 @@
 #include <QTest>
 
 #include <memory>
+#include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "client/shell/HoverImage.h"
@@ -15,6 +17,7 @@
 #include "platform/core/ProgramFolder.h"
 #include "platform/gui/StyleBook.h"
 #include "records/MoveText.h"
+#include "tests/support/PlainGo.h"
 #include "tests/support/QtApplication.h"
 
 namespace {
@@ -183,6 +186,49 @@ TEST(TyanjiuFrame, PreviousAndNextStepThroughTheLine)
     QTest::mouseClick(screen.frame.Image2, Qt::RightButton);
     EXPECT_EQ(screen.currentMove(), "G7");
     EXPECT_EQ(screen.stone("GG"), 2);
+}
+
+// A 400-move game on 19 lines with captures and a ko fought over, handed in and walked with "previous"
+// to its first move and past it, and with "next" to its last move and past it: every position, and the
+// stones taken, as the plain model played them.
+TEST(TyanjiuFrame, ALongGameStepsBackAndForwardThroughEveryPosition)
+{
+    // White's D4 takes at E4; Black, after an exchange elsewhere, takes back at E4.
+    const char* const kKo = "B[CD];W[FD];B[DC];W[EC];B[DE];W[EE];B[ED];W[DD];B[QQ];W[QP];B[ED];";
+    constexpr std::size_t kMoves = 400;
+    std::mt19937 rng(400);
+    const testsupport::PlainGame game = testsupport::playRandomGame(19, rng, kMoves, kKo);
+    ASSERT_EQ(game.positions.size(), kMoves);
+    ASSERT_GT(game.taken.back().first + game.taken.back().second, 20) << "a game with captures";
+
+    StudyScreen screen(19);
+    screen.frame.SetQipu(game.text);
+    const auto* board = screen.frame.board();
+    // Whether the board shows the position after a move (from 1), with the stones taken until then.
+    const auto expectMove = [&](std::size_t move) {
+        records::TSqureBoard grid;
+        board->selfBoard->CopyBoardOut(grid);
+        std::string shown;
+        for (const auto& row : grid)
+            for (std::uint8_t point : row)
+                shown.push_back(static_cast<char>('0' + point));
+        return shown == game.positions[move - 1] &&
+               std::pair(board->BlackDead(), board->WhiteDead()) == game.taken[move - 1];
+    };
+    ASSERT_TRUE(expectMove(kMoves));
+    for (std::size_t move = kMoves - 1; move >= 1; --move) {
+        screen.frame.Image1->onMouseUp();
+        ASSERT_TRUE(expectMove(move)) << "back to move " << move;
+    }
+    // The first move heads the line: "previous" stays on it.
+    screen.frame.Image1->onMouseUp();
+    ASSERT_TRUE(expectMove(1));
+    for (std::size_t move = 2; move <= kMoves; ++move) {
+        screen.frame.Image2->onMouseUp();
+        ASSERT_TRUE(expectMove(move)) << "forward to move " << move;
+    }
+    screen.frame.Image2->onMouseUp();
+    EXPECT_TRUE(expectMove(kMoves)) << "forward from the end stays there";
 }
 
 TEST(TyanjiuFrame, StudyingAgainReturnsToTheHandedInPosition)
