@@ -393,7 +393,7 @@ void BoardCore<V>::repaintCount()
     template void BoardCore<V>::PlayStepStr(std::string_view);                  \
     template void BoardCore<V>::playAddedStones(std::string_view);              \
     template void BoardCore<V>::clearToSetup();                                 \
-    template void BoardCore<V>::replay(const std::string&, const PlayedItem&);   \
+    template void BoardCore<V>::replay(const std::string&, const PlayedItem&);  \
     template void BoardCore<V>::numberPath(const std::string&);                 \
     template void BoardCore<V>::raiseNumbers();                                 \
     template std::string BoardCore<V>::GetPositionStr() const;                  \
