@@ -251,6 +251,44 @@ void checkOwnFolder(int fd, const std::string& name)
         throw PayloadError("other users may change the folder " + name + "; choose a folder only you can change");
 }
 
+// Whoever may rename what a folder above the install folder holds can move the product folder away
+// and put one of their own, with their own updater, in its place: every folder above must be the
+// user's or root's, and writable by no one else unless it is sticky (as /tmp is, where only an entry's
+// owner may rename it).
+void checkFolderAbove(const std::filesystem::path& path)
+{
+    struct stat info;
+    if (::stat(path.c_str(), &info) != 0)
+        throw PayloadError(systemError("cannot examine the folder " + path.string(), errno));
+    if (info.st_uid != ::geteuid() && info.st_uid != 0)
+        throw PayloadError("the folder " + path.string() +
+                           " above the install folder belongs to another user; choose a folder of your own");
+    if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (info.st_mode & S_ISVTX) == 0)
+        throw PayloadError("other users may rename what the folder " + path.string() +
+                           " holds; choose a folder only you can change");
+}
+
+// Judged from the top down, along the name as given and along the folders it leads to behind links:
+// only a folder's owner can change its owner and mode, and only those who may change the folder above
+// can change which folder stands at a name, so a walk that finds each folder safe from the top cannot
+// have been led astray below.
+void checkFoldersAbove(const std::filesystem::path& folder)
+{
+    const auto walk = [](const std::filesystem::path& path) {
+        std::filesystem::path above;
+        for (const auto& part : path.parent_path()) {
+            above /= part;
+            checkFolderAbove(above);
+        }
+    };
+    walk(folder);
+    std::error_code error;
+    const auto real = std::filesystem::canonical(folder, error);
+    if (error)
+        throw PayloadError(systemError("cannot examine the folder " + folder.string(), error.value()));
+    walk(real);
+}
+
 ssize_t plainWrite(int fd, const void* data, std::size_t size)
 {
     return ::write(fd, data, size);
@@ -304,6 +342,7 @@ private:
         if (!root_.valid())
             throw PayloadError(systemError("cannot open the folder " + folder_.string(), errno));
         // Judged on the folder as opened: every later step goes through this descriptor.
+        checkFoldersAbove(folder_);
         checkOwnFolder(root_.get(), folder_.string());
     }
 

@@ -11,7 +11,8 @@
 // run created is removed again and the folder holds what it held before (only a rename refused by
 // the disk in the last phase, after the checks for folders in the way, leaves the files renamed so far).
 // The install folder and every folder already standing in it must belong to the user who installs and
-// be writable by no one else, since the installer starts a program from there; nothing it makes is
+// be writable by no one else, since the installer starts a program from there; every folder above it
+// must be the user's or root's and writable by no one else unless it is sticky; nothing it makes is
 // writable by group or others.
 
 #include <cstdint>
