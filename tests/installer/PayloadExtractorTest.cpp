@@ -3,14 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <span>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -138,6 +141,7 @@ TEST_F(PayloadExtractorTest, RefusesHostileArchivesWithoutWritingAnything)
              w.addDirectory("a/");
          },
          {}},
+        {"a name the installer keeps", [](PayloadWriter& w) { w.add("Win32/.amber-7.part", "x"); }, {}},
         {"part too long", [](PayloadWriter& w) { w.add(std::string(256, 'n'), "x"); }, {}},
         {"entry too large", [](PayloadWriter& w) { w.add("big", std::string(11, 'b')); }, small},
         {"total too large",
@@ -483,6 +487,142 @@ TEST_F(PayloadExtractorTest, AFolderAboveOthersMayChangeIsRefusedByName)
         EXPECT_EQ(snapshot(sandbox()), before);
     }
     fs::permissions(sandbox() / "up", fs::perms::owner_all);
+}
+
+}  // namespace
+
+namespace {
+
+// An unpack in a child process of its own that stops at its pauseAt-th write until resumed, so that a
+// test can kill it there or let it finish.
+class ChildUnpack {
+public:
+    ChildUnpack(std::span<const std::uint8_t> payload, const std::string& folder, int pauseAt)
+    {
+        int ready[2];
+        int resume[2];
+        EXPECT_EQ(::pipe2(ready, O_CLOEXEC), 0);
+        EXPECT_EQ(::pipe2(resume, O_CLOEXEC), 0);
+        pid_ = ::fork();
+        EXPECT_GE(pid_, 0);
+        if (pid_ == 0) {
+            ::close(ready[0]);
+            ::close(resume[1]);
+            ExtractOptions options;
+            int calls = 0;
+            options.write = [&](int fd, const void* data, std::size_t size) -> ssize_t {
+                if (++calls == pauseAt) {
+                    char signal = 1;
+                    if (::write(ready[1], &signal, 1) != 1 || ::read(resume[0], &signal, 1) != 1)
+                        ::_exit(4);
+                }
+                return ::write(fd, data, size);
+            };
+            int outcome = 0;
+            try {
+                ExtractPayload(payload, folder, options);
+            } catch (const PayloadError&) {
+                outcome = 1;
+            }
+            ::_exit(outcome);
+        }
+        ::close(ready[1]);
+        ::close(resume[0]);
+        resume_ = resume[1];
+        char signal = 0;
+        paused_ = ::read(ready[0], &signal, 1) == 1;
+        ::close(ready[0]);
+    }
+    ~ChildUnpack()
+    {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+        ::close(resume_);
+    }
+    ChildUnpack(const ChildUnpack&) = delete;
+    ChildUnpack& operator=(const ChildUnpack&) = delete;
+
+    // Whether the child stopped at the chosen write.
+    bool paused() const { return paused_; }
+    // Kills the child with SIGKILL; the status it ended with.
+    int kill()
+    {
+        ::kill(pid_, SIGKILL);
+        return wait();
+    }
+    // Lets the child go on; the status it ended with.
+    int finish()
+    {
+        char signal = 1;
+        EXPECT_EQ(::write(resume_, &signal, 1), 1);
+        return wait();
+    }
+
+private:
+    int wait()
+    {
+        int status = 0;
+        EXPECT_EQ(::waitpid(pid_, &status, 0), pid_);
+        pid_ = -1;
+        return status;
+    }
+
+    pid_t pid_ = -1;
+    int resume_ = -1;
+    bool paused_ = false;
+};
+
+class InterruptedUnpackTest : public PayloadExtractorTest {
+protected:
+    InterruptedUnpackTest()
+    {
+        writer.add("amber_reader_update", "updater", 0100755);
+        writer.add("Win32/avcodec-56.so", std::string(200000, 'c'));  // four writes
+        writer.add("weiqi/board1.png", "wood");
+        payload = writer.build();
+    }
+
+    // What the payload alone makes of the install folder.
+    std::map<std::string, std::string> payloadOnly() const
+    {
+        return {{"amber_reader_update", "file:updater"},
+                {"Win32", "folder"},
+                {"Win32/avcodec-56.so", "file:" + std::string(200000, 'c')},
+                {"weiqi", "folder"},
+                {"weiqi/board1.png", "file:wood"}};
+    }
+
+    PayloadWriter writer;
+    std::vector<std::uint8_t> payload;
+};
+
+TEST_F(InterruptedUnpackTest, AfterAKillMidUnpackTheNextRunLeavesExactlyThePayload)
+{
+    // Part files that installers before this one left when they were killed.
+    writeText(target() / ".amber-9165307318742551.part", std::string(1000, 'x'));
+    writeText(target() / "Win32/.amber-17.part", "y");
+
+    ChildUnpack killed(payload, target().string(), 3);
+    ASSERT_TRUE(killed.paused());
+    const int status = killed.kill();
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    ASSERT_NE(snapshot(target()), payloadOnly()) << "the kill left nothing behind to clean";
+
+    ExtractPayload(payload, target().string());
+    EXPECT_EQ(snapshot(target()), payloadOnly());
+}
+
+TEST_F(InterruptedUnpackTest, ARunAtTheSameTimeKeepsItsTemporaries)
+{
+    ChildUnpack other(payload, target().string(), 3);
+    ASSERT_TRUE(other.paused());
+    ExtractPayload(payload, target().string());
+    const int status = other.finish();
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the other run lost its temporaries";
+    EXPECT_EQ(snapshot(target()), payloadOnly());
 }
 
 }  // namespace
