@@ -351,7 +351,9 @@ TEST_F(PayloadExtractorTest, WriteFailuresHalfWayRemoveEveryPartFile)
     }
 }
 
-TEST_F(PayloadExtractorTest, AFileSizeLimitFailsTheWriteInsteadOfKillingTheInstaller)
+// With SIGXFSZ ignored, as the installer program ignores it (InstallerProgramTest), a real file-size limit
+// half-way through fails a write with EFBIG, which is reported and rolled back.
+TEST_F(PayloadExtractorTest, AFileSizeLimitHalfWayIsReportedAndRolledBack)
 {
     PayloadWriter writer;
     writer.add("amber_reader_update", "updater");
