@@ -1,6 +1,7 @@
 #include "installer/InstallerWizard.h"
 
 #include <exception>
+#include <filesystem>
 #include <system_error>
 
 #include "installer/PayloadExtractor.h"
@@ -136,6 +137,15 @@ void InstallerWizard::Button3Click(const std::string& chosen)
     if (chosen.empty())
         return;
     edit1_ = withTrailingSeparator(chosen) + kProductFolder + "/";
+}
+
+std::string InstallerWizard::folderDialogStart() const
+{
+    std::filesystem::path folder = std::filesystem::path(withoutTrailingSeparators(edit1_)).parent_path();
+    std::error_code error;
+    while (folder.has_relative_path() && !std::filesystem::is_directory(folder, error))
+        folder = folder.parent_path();
+    return folder.string();
 }
 
 void InstallerWizard::ShowPathPage()

@@ -92,6 +92,10 @@ public:
     const std::string& installFolder() const { return edit1_; }
     const WizardScreen& screen() const { return screen_; }
 
+    // Where the folder dialog opens: the folder the proposed product folder goes into, or the nearest
+    // folder above it that exists.
+    std::string folderDialogStart() const;
+
     // The updater's path in the chosen folder.
     std::string updaterPath() const { return joinPath(edit1_, kUpdaterName); }
 
