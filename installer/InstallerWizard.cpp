@@ -88,6 +88,17 @@ std::string settingsPathFor(const platform::gui::UserFolders& folders)
     return joinPath(folders.config, "amber_reader/registry.ini");
 }
 
+ShortcutFiles shortcutFilesFor(const platform::gui::UserFolders& folders)
+{
+    ShortcutFiles files;
+    files.desktop = joinPath(orHome(folders.desktop, folders, "Desktop"), std::string(kLinkName) + ".desktop");
+    files.menuFolder =
+        joinPath(orHome(folders.applications, folders, ".local/share/applications"), kMenuFolder);
+    files.menu = joinPath(files.menuFolder, std::string(kLinkName) + ".desktop");
+    files.uninstall = joinPath(files.menuFolder, std::string(kUninstallLinkName) + ".desktop");
+    return files;
+}
+
 InstallerWizard::InstallerWizard(InstallerEnvironment environment) : environment_(std::move(environment)) {}
 
 void InstallerWizard::FormCreate()
@@ -204,16 +215,10 @@ void InstallerWizard::CreateShortcuts(const std::string& updaterPath)
         shortcut.categories = {"Education"};
         return shortcut;
     };
-    const std::string desktop = orHome(environment_.folders.desktop, environment_.folders, "Desktop");
-    const std::string menu = joinPath(
-        orHome(environment_.folders.applications, environment_.folders, ".local/share/applications"), kMenuFolder);
-
-    platform::writeShellLink(joinPath(desktop, std::string(kLinkName) + ".desktop"), link(kLinkName, updaterPath),
-                             true);
-    platform::writeShellLink(joinPath(menu, std::string(kLinkName) + ".desktop"), link(kLinkName, updaterPath),
-                             false);
-    platform::writeShellLink(joinPath(menu, std::string(kUninstallLinkName) + ".desktop"),
-                             link(kUninstallLinkName, uninstaller), false);
+    const ShortcutFiles files = shortcutFilesFor(environment_.folders);
+    platform::writeShellLink(files.desktop, link(kLinkName, updaterPath), true);
+    platform::writeShellLink(files.menu, link(kLinkName, updaterPath), false);
+    platform::writeShellLink(files.uninstall, link(kUninstallLinkName, uninstaller), false);
 }
 
 }  // namespace installer

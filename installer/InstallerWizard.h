@@ -53,6 +53,15 @@ ButtonPlacement placeButtons(double w, double h, double quitWidth, double quitHe
 // The registry file of folders: <config>/amber_reader/registry.ini.
 std::string settingsPathFor(const platform::gui::UserFolders& folders);
 
+// Where the shortcuts go for folders.
+struct ShortcutFiles {
+    std::string desktop;     // the updater's, on the desktop
+    std::string menuFolder;  // the product's folder in the applications menu
+    std::string menu;        // the updater's, in the menu folder
+    std::string uninstall;   // the uninstaller's, in the menu folder
+};
+ShortcutFiles shortcutFilesFor(const platform::gui::UserFolders& folders);
+
 struct InstallerEnvironment {
     platform::gui::UserFolders folders;
     std::string settingsPath;

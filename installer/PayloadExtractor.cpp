@@ -685,6 +685,48 @@ void removeUnpackLeftovers(const std::string& folder, const std::vector<std::str
     removeLeftovers(root.get(), fileFoldersOf(names));
 }
 
+RemovedFiles removeUnpackedFiles(const std::string& folder, const std::vector<std::string>& entries)
+{
+    RemovedFiles removed;
+    const Fd root(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!root.valid()) {
+        removed.failed.push_back(systemError(folder, errno));
+        return removed;
+    }
+    std::set<std::vector<std::string>> folders;
+    for (const std::string& entry : entries) {
+        std::vector<std::string> parts;
+        try {
+            parts = entryPathParts(entry);
+        } catch (const PayloadError&) {
+            continue;
+        }
+        if (parts.empty())
+            continue;
+        for (std::size_t depth = 1; depth < parts.size(); ++depth)
+            folders.emplace(parts.begin(), parts.begin() + static_cast<std::ptrdiff_t>(depth));
+        const auto parent = enterExisting(root.get(), parts, parts.size() - 1);
+        struct stat info;
+        if (!parent || ::fstatat(parent->get(), parts.back().c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        if (S_ISDIR(info.st_mode))
+            removed.failed.push_back(systemError(joined(parts), EISDIR));
+        else if (::unlinkat(parent->get(), parts.back().c_str(), 0) == 0)
+            ++removed.files;
+        else if (errno != ENOENT)
+            removed.failed.push_back(systemError(joined(parts), errno));
+    }
+    // The deepest first, so that a folder is empty once what was in it has gone.
+    std::vector<std::vector<std::string>> deepestFirst(folders.begin(), folders.end());
+    std::stable_sort(deepestFirst.begin(), deepestFirst.end(),
+                     [](const auto& a, const auto& b) { return a.size() > b.size(); });
+    for (const std::vector<std::string>& parts : deepestFirst) {
+        if (const auto parent = enterExisting(root.get(), parts, parts.size() - 1))
+            ::unlinkat(parent->get(), parts.back().c_str(), AT_REMOVEDIR);
+    }
+    return removed;
+}
+
 void ignoreFileSizeSignal()
 {
     std::signal(SIGXFSZ, SIG_IGN);

@@ -60,6 +60,16 @@ void ignoreFileSizeSignal();
 // that files of entries (archive names) go to. A run still going keeps its own.
 void removeUnpackLeftovers(const std::string& folder, const std::vector<std::string>& entries);
 
+// What removeUnpackedFiles did: how many files it removed, and each it could not remove, with the reason.
+struct RemovedFiles {
+    std::size_t files = 0;
+    std::vector<std::string> failed;
+};
+
+// Removes the files of entries (archive names) from folder, and then their folders where nothing else
+// is left in them; links on the way are not followed. A missing file is no failure.
+RemovedFiles removeUnpackedFiles(const std::string& folder, const std::vector<std::string>& entries);
+
 // The parts of an entry name below the target folder ("a\b/./c" gives a, b, c); throws PayloadError
 // for a name that is empty, absolute, has a drive, a ".." part, a control character or a part longer
 // than a file name may be.
