@@ -128,9 +128,13 @@ bool isEarlierPartFile(std::string_view name)
 std::vector<std::string> namesIn(int fd)
 {
     std::vector<std::string> names;
-    DIR* folder = ::fdopendir(::dup(fd));
-    if (folder == nullptr)
+    const int copy = ::dup(fd);
+    DIR* folder = copy < 0 ? nullptr : ::fdopendir(copy);
+    if (folder == nullptr) {
+        if (copy >= 0)
+            ::close(copy);
         return names;
+    }
     ::rewinddir(folder);
     while (const dirent* entry = ::readdir(folder)) {
         const std::string_view name = entry->d_name;
@@ -182,8 +186,7 @@ void removeLeftovers(int root, const std::set<std::vector<std::string>>& fileFol
 }
 
 // The folders that files of the given entries go to, as parts below the install folder.
-template <typename Names>
-std::set<std::vector<std::string>> fileFoldersOf(const Names& entries)
+std::set<std::vector<std::string>> fileFoldersOf(const std::vector<std::vector<std::string>>& entries)
 {
     std::set<std::vector<std::string>> folders;
     for (const std::vector<std::string>& parts : entries) {
@@ -670,19 +673,29 @@ std::vector<std::string> ExtractPayload(std::span<const std::uint8_t> payload, c
     return Unpacker(archive.get(), std::filesystem::path(folder), options).run(entries);
 }
 
-void removeUnpackLeftovers(const std::string& folder, const std::vector<std::string>& entries)
+namespace {
+
+// The parts of each entry name that names a file below the folder; others are passed over.
+std::vector<std::vector<std::string>> partsOfEntries(const std::vector<std::string>& entries)
 {
-    const Fd root(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!root.valid())
-        return;
     std::vector<std::vector<std::string>> names;
     for (const std::string& entry : entries) {
         try {
-            names.push_back(entryPathParts(entry));
+            if (auto parts = entryPathParts(entry); !parts.empty())
+                names.push_back(std::move(parts));
         } catch (const PayloadError&) {
         }
     }
-    removeLeftovers(root.get(), fileFoldersOf(names));
+    return names;
+}
+
+}  // namespace
+
+void removeUnpackLeftovers(const std::string& folder, const std::vector<std::string>& entries)
+{
+    const Fd root(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (root.valid())
+        removeLeftovers(root.get(), fileFoldersOf(partsOfEntries(entries)));
 }
 
 RemovedFiles removeUnpackedFiles(const std::string& folder, const std::vector<std::string>& entries)
@@ -694,15 +707,7 @@ RemovedFiles removeUnpackedFiles(const std::string& folder, const std::vector<st
         return removed;
     }
     std::set<std::vector<std::string>> folders;
-    for (const std::string& entry : entries) {
-        std::vector<std::string> parts;
-        try {
-            parts = entryPathParts(entry);
-        } catch (const PayloadError&) {
-            continue;
-        }
-        if (parts.empty())
-            continue;
+    for (const std::vector<std::string>& parts : partsOfEntries(entries)) {
         for (std::size_t depth = 1; depth < parts.size(); ++depth)
             folders.emplace(parts.begin(), parts.begin() + static_cast<std::ptrdiff_t>(depth));
         const auto parent = enterExisting(root.get(), parts, parts.size() - 1);
