@@ -179,12 +179,17 @@ TEST_F(ShippedPayloadTest, UninstallTakesWhatAKilledInstallationLeft)
 {
     const fs::path folder = install();
     std::ofstream(folder / "weiqi/.amber-4417.part") << "left by an earlier installer";
+    const auto entries = [&] {
+        return std::distance(fs::recursive_directory_iterator(folder), fs::recursive_directory_iterator());
+    };
+    const auto installed = entries();
     {
-        installertest::ChildUnpack killed(installer::embeddedPayload(), folder.string(), 20);
+        installertest::ChildUnpack killed(installer::embeddedPayload(), folder.string(), 3);
         ASSERT_TRUE(killed.paused());
         const int status = killed.kill();
         ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
     }
+    ASSERT_GT(entries(), installed) << "the killed run left nothing to take";
     const Run run = uninstall(folder);
     EXPECT_EQ(run.status, 0) << run.said;
     EXPECT_FALSE(fs::exists(folder)) << run.said;
