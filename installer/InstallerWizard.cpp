@@ -1,6 +1,7 @@
 #include "installer/InstallerWizard.h"
 
 #include <exception>
+#include <filesystem>
 #include <system_error>
 
 #include "installer/PayloadExtractor.h"
@@ -87,6 +88,17 @@ std::string settingsPathFor(const platform::gui::UserFolders& folders)
     return joinPath(folders.config, "amber_reader/registry.ini");
 }
 
+ShortcutFiles shortcutFilesFor(const platform::gui::UserFolders& folders)
+{
+    ShortcutFiles files;
+    files.desktop = joinPath(orHome(folders.desktop, folders, "Desktop"), std::string(kLinkName) + ".desktop");
+    files.menuFolder =
+        joinPath(orHome(folders.applications, folders, ".local/share/applications"), kMenuFolder);
+    files.menu = joinPath(files.menuFolder, std::string(kLinkName) + ".desktop");
+    files.uninstall = joinPath(files.menuFolder, std::string(kUninstallLinkName) + ".desktop");
+    return files;
+}
+
 InstallerWizard::InstallerWizard(InstallerEnvironment environment) : environment_(std::move(environment)) {}
 
 void InstallerWizard::FormCreate()
@@ -136,6 +148,15 @@ void InstallerWizard::Button3Click(const std::string& chosen)
     if (chosen.empty())
         return;
     edit1_ = withTrailingSeparator(chosen) + kProductFolder + "/";
+}
+
+std::string InstallerWizard::folderDialogStart() const
+{
+    std::filesystem::path folder = std::filesystem::path(withoutTrailingSeparators(edit1_)).parent_path();
+    std::error_code error;
+    while (folder.has_relative_path() && !std::filesystem::is_directory(folder, error))
+        folder = folder.parent_path();
+    return folder.string();
 }
 
 void InstallerWizard::ShowPathPage()
@@ -194,16 +215,10 @@ void InstallerWizard::CreateShortcuts(const std::string& updaterPath)
         shortcut.categories = {"Education"};
         return shortcut;
     };
-    const std::string desktop = orHome(environment_.folders.desktop, environment_.folders, "Desktop");
-    const std::string menu = joinPath(
-        orHome(environment_.folders.applications, environment_.folders, ".local/share/applications"), kMenuFolder);
-
-    platform::writeShellLink(joinPath(desktop, std::string(kLinkName) + ".desktop"), link(kLinkName, updaterPath),
-                             true);
-    platform::writeShellLink(joinPath(menu, std::string(kLinkName) + ".desktop"), link(kLinkName, updaterPath),
-                             false);
-    platform::writeShellLink(joinPath(menu, std::string(kUninstallLinkName) + ".desktop"),
-                             link(kUninstallLinkName, uninstaller), false);
+    const ShortcutFiles files = shortcutFilesFor(environment_.folders);
+    platform::writeShellLink(files.desktop, link(kLinkName, updaterPath), true);
+    platform::writeShellLink(files.menu, link(kLinkName, updaterPath), false);
+    platform::writeShellLink(files.uninstall, link(kUninstallLinkName, uninstaller), false);
 }
 
 }  // namespace installer

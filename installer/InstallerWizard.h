@@ -53,6 +53,15 @@ ButtonPlacement placeButtons(double w, double h, double quitWidth, double quitHe
 // The registry file of folders: <config>/amber_reader/registry.ini.
 std::string settingsPathFor(const platform::gui::UserFolders& folders);
 
+// Where the shortcuts go for folders.
+struct ShortcutFiles {
+    std::string desktop;     // the updater's, on the desktop
+    std::string menuFolder;  // the product's folder in the applications menu
+    std::string menu;        // the updater's, in the menu folder
+    std::string uninstall;   // the uninstaller's, in the menu folder
+};
+ShortcutFiles shortcutFilesFor(const platform::gui::UserFolders& folders);
+
 struct InstallerEnvironment {
     platform::gui::UserFolders folders;
     std::string settingsPath;
@@ -91,6 +100,10 @@ public:
     int FCurrentStep() const { return currentStep_; }
     const std::string& installFolder() const { return edit1_; }
     const WizardScreen& screen() const { return screen_; }
+
+    // Where the folder dialog opens: the folder the proposed product folder goes into, or the nearest
+    // folder above it that exists.
+    std::string folderDialogStart() const;
 
     // The updater's path in the chosen folder.
     std::string updaterPath() const { return joinPath(edit1_, kUpdaterName); }

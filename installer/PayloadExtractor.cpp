@@ -6,15 +6,19 @@
 #include <array>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <random>
 #include <set>
+#include <string_view>
 #include <utility>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -26,6 +30,12 @@ namespace {
 constexpr std::size_t kMaxPartBytes = 255;
 constexpr std::size_t kMaxNameBytes = 4096;
 constexpr std::size_t kCopyBytes = 64 * 1024;
+// Names the installer keeps for itself: a run writes its files in a staging folder ".amber-unpack-<hex>"
+// of the install folder, which it holds locked while it lives; installers before it wrote part files
+// ".amber-<digits>.part" beside the files.
+constexpr std::string_view kOwnPrefix = ".amber-";
+constexpr std::string_view kStagingPrefix = ".amber-unpack-";
+constexpr std::string_view kPartSuffix = ".part";
 
 std::string joined(const std::vector<std::string>& parts, std::size_t count)
 {
@@ -98,12 +108,93 @@ struct Entry {
     zip_uint64_t size = 0;
 };
 
-// A file written in full under a temporary name, waiting for its final one.
+// A file written in full in the staging folder, waiting for its final name.
 struct Pending {
     std::vector<std::string> folder;
     std::string temporary;
     std::string name;
 };
+
+bool isEarlierPartFile(std::string_view name)
+{
+    if (!name.starts_with(kOwnPrefix) || !name.ends_with(kPartSuffix))
+        return false;
+    const std::string_view digits = name.substr(kOwnPrefix.size(), name.size() - kOwnPrefix.size() - kPartSuffix.size());
+    return !digits.empty() && digits.size() <= 20 &&
+           std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The names in the folder fd, without "." and "..".
+std::vector<std::string> namesIn(int fd)
+{
+    std::vector<std::string> names;
+    const int copy = ::dup(fd);
+    DIR* folder = copy < 0 ? nullptr : ::fdopendir(copy);
+    if (folder == nullptr) {
+        if (copy >= 0)
+            ::close(copy);
+        return names;
+    }
+    ::rewinddir(folder);
+    while (const dirent* entry = ::readdir(folder)) {
+        const std::string_view name = entry->d_name;
+        if (name != "." && name != "..")
+            names.emplace_back(name);
+    }
+    ::closedir(folder);
+    return names;
+}
+
+// The folder of the first count parts below root, entered without following links; nothing when one
+// is missing or no folder.
+std::optional<Fd> enterExisting(int root, const std::vector<std::string>& parts, std::size_t count)
+{
+    Fd current(::dup(root));
+    for (std::size_t i = 0; i < count && current.valid(); ++i)
+        current = Fd(::openat(current.get(), parts[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!current.valid())
+        return std::nullopt;
+    return current;
+}
+
+// Removes the staging folders of runs that ended without finishing (killed, crashed, the machine
+// turned off): a run holds its staging folder locked while it lives, so one that can be locked has no
+// run any more. Then the part files of earlier installers in the folders files go to.
+void removeLeftovers(int root, const std::set<std::vector<std::string>>& fileFolders)
+{
+    for (const std::string& name : namesIn(root)) {
+        if (!name.starts_with(kStagingPrefix))
+            continue;
+        Fd staging(::openat(root, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!staging.valid() || ::flock(staging.get(), LOCK_EX | LOCK_NB) != 0)
+            continue;
+        for (const std::string& file : namesIn(staging.get()))
+            ::unlinkat(staging.get(), file.c_str(), 0);
+        ::unlinkat(root, name.c_str(), AT_REMOVEDIR);
+    }
+    for (const std::vector<std::string>& parts : fileFolders) {
+        const auto folder = enterExisting(root, parts, parts.size());
+        if (!folder)
+            continue;
+        for (const std::string& name : namesIn(folder->get())) {
+            struct stat info;
+            if (isEarlierPartFile(name) && ::fstatat(folder->get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+                S_ISREG(info.st_mode))
+                ::unlinkat(folder->get(), name.c_str(), 0);
+        }
+    }
+}
+
+// The folders that files of the given entries go to, as parts below the install folder.
+std::set<std::vector<std::string>> fileFoldersOf(const std::vector<std::vector<std::string>>& entries)
+{
+    std::set<std::vector<std::string>> folders;
+    for (const std::vector<std::string>& parts : entries) {
+        if (!parts.empty())
+            folders.emplace(parts.begin(), parts.end() - 1);
+    }
+    return folders;
+}
 
 Archive openArchive(std::span<const std::uint8_t> payload)
 {
@@ -149,6 +240,10 @@ std::vector<Entry> planEntries(zip_t* archive, const ExtractOptions& options)
         Entry entry;
         entry.index = index;
         entry.parts = entryPathParts(name);
+        for (const std::string& part : entry.parts) {
+            if (part.starts_with(kOwnPrefix))
+                throw PayloadError("entry " + name + " has a name the installer keeps for its temporary files");
+        }
         entry.directory = name.back() == '/' || name.back() == '\\';
 
         zip_uint8_t system = 0;
@@ -221,17 +316,13 @@ std::vector<Entry> planEntries(zip_t* archive, const ExtractOptions& options)
     return entries;
 }
 
-void checkFreeSpace(const std::filesystem::path& folder, const std::vector<Entry>& entries)
+void checkFreeSpace(int fd, const std::filesystem::path& folder, const std::vector<Entry>& entries)
 {
     std::uint64_t needed = 0;
     for (const Entry& entry : entries)
         needed += entry.size;
-    std::filesystem::path existing = folder;
-    std::error_code error;
-    while (!std::filesystem::exists(existing, error) && existing.has_relative_path())
-        existing = existing.parent_path();
     struct statvfs space;
-    if (::statvfs(existing.c_str(), &space) != 0)
+    if (::fstatvfs(fd, &space) != 0)
         return;
     const std::uint64_t available = static_cast<std::uint64_t>(space.f_bavail) * space.f_frsize;
     if (available < needed)
@@ -249,6 +340,44 @@ void checkOwnFolder(int fd, const std::string& name)
         throw PayloadError("the folder " + name + " belongs to another user; choose a folder of your own");
     if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0)
         throw PayloadError("other users may change the folder " + name + "; choose a folder only you can change");
+}
+
+// Whoever may rename what a folder above the install folder holds can move the product folder away
+// and put one of their own, with their own updater, in its place: every folder above must be the
+// user's or root's, and writable by no one else unless it is sticky (as /tmp is, where only an entry's
+// owner may rename it).
+void checkFolderAbove(const std::filesystem::path& path)
+{
+    struct stat info;
+    if (::stat(path.c_str(), &info) != 0)
+        throw PayloadError(systemError("cannot examine the folder " + path.string(), errno));
+    if (info.st_uid != ::geteuid() && info.st_uid != 0)
+        throw PayloadError("the folder " + path.string() +
+                           " above the install folder belongs to another user; choose a folder of your own");
+    if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (info.st_mode & S_ISVTX) == 0)
+        throw PayloadError("other users may rename what the folder " + path.string() +
+                           " holds; choose a folder only you can change");
+}
+
+// Judged from the top down, along the name as given and along the folders it leads to behind links:
+// only a folder's owner can change its owner and mode, and only those who may change the folder above
+// can change which folder stands at a name, so a walk that finds each folder safe from the top cannot
+// have been led astray below.
+void checkFoldersAbove(const std::filesystem::path& folder)
+{
+    const auto walk = [](const std::filesystem::path& path) {
+        std::filesystem::path above;
+        for (const auto& part : path.parent_path()) {
+            above /= part;
+            checkFolderAbove(above);
+        }
+    };
+    walk(folder);
+    std::error_code error;
+    const auto real = std::filesystem::canonical(folder, error);
+    if (error)
+        throw PayloadError(systemError("cannot examine the folder " + folder.string(), error.value()));
+    walk(real);
 }
 
 ssize_t plainWrite(int fd, const void* data, std::size_t size)
@@ -270,6 +399,15 @@ public:
     {
         try {
             makeTargetFolder();
+            std::vector<std::vector<std::string>> names;
+            for (const Entry& entry : entries) {
+                if (!entry.directory)
+                    names.push_back(entry.parts);
+            }
+            // Before the free space is judged: what killed runs left may be what fills the disk.
+            removeLeftovers(root_.get(), fileFoldersOf(names));
+            checkFreeSpace(root_.get(), folder_, entries);
+            makeStagingFolder();
             for (const Entry& entry : entries) {
                 if (entry.directory)
                     openFolder(entry.parts, entry.parts.size(), entry.mode);
@@ -304,60 +442,89 @@ private:
         if (!root_.valid())
             throw PayloadError(systemError("cannot open the folder " + folder_.string(), errno));
         // Judged on the folder as opened: every later step goes through this descriptor.
+        checkFoldersAbove(folder_);
         checkOwnFolder(root_.get(), folder_.string());
     }
 
+    // A staging folder of this run's own, locked until the run ends.
+    void makeStagingFolder()
+    {
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            char hex[17];
+            std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(random_()));
+            const std::string name = std::string(kStagingPrefix) + hex;
+            if (::mkdirat(root_.get(), name.c_str(), 0700) != 0) {
+                if (errno == EEXIST)
+                    continue;
+                throw PayloadError(systemError("cannot write in " + folder_.string(), errno));
+            }
+            Fd staging(::openat(root_.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            if (!staging.valid())
+                continue;
+            // Until it is locked, another run's sweep may take the new folder for an abandoned one: it is
+            // this run's own only when it still stands at its name once locked. Where the disk has no
+            // locks, no sweep can lock it either.
+            ::flock(staging.get(), LOCK_EX);
+            struct stat opened;
+            struct stat named;
+            if (::fstat(staging.get(), &opened) == 0 &&
+                ::fstatat(root_.get(), name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+                opened.st_dev == named.st_dev && opened.st_ino == named.st_ino) {
+                staging_ = std::move(staging);
+                stagingName_ = name;
+                stagingDevice_ = opened.st_dev;
+                return;
+            }
+        }
+        throw PayloadError("cannot write in " + folder_.string() + ": no free name for a temporary folder");
+    }
+
+    void removeStagingFolder() noexcept
+    {
+        if (!staging_.valid())
+            return;
+        for (const Pending& file : pending_)
+            ::unlinkat(staging_.get(), file.temporary.c_str(), 0);
+        pending_.clear();
+        // Removed while still locked, so that no sweep ever finds it unlocked with files in it.
+        ::unlinkat(root_.get(), stagingName_.c_str(), AT_REMOVEDIR);
+        staging_.reset();
+    }
+
     // The folder of the first count parts, entered without following links; missing folders are made
-    // (with mode) when create is set, and nothing is returned when one is missing otherwise.
-    std::optional<Fd> enter(const std::vector<std::string>& parts, std::size_t count, bool create, mode_t mode)
+    // (with mode).
+    Fd openFolder(const std::vector<std::string>& parts, std::size_t count, mode_t mode)
     {
         Fd current(::dup(root_.get()));
         if (!current.valid())
             throw PayloadError(systemError("cannot open the folder " + folder_.string(), errno));
         for (std::size_t i = 0; i < count; ++i) {
-            bool made = false;
-            if (create) {
-                made = ::mkdirat(current.get(), parts[i].c_str(), i + 1 == count ? mode : 0755) == 0;
-                if (made)
-                    createdFolders_.push_back(std::vector<std::string>(parts.begin(), parts.begin() + i + 1));
-                else if (errno != EEXIST)
-                    throw PayloadError(systemError("cannot create the folder " + joined(parts, i + 1), errno));
-            }
+            const bool made = ::mkdirat(current.get(), parts[i].c_str(), i + 1 == count ? mode : 0755) == 0;
+            if (made)
+                createdFolders_.push_back(std::vector<std::string>(parts.begin(), parts.begin() + i + 1));
+            else if (errno != EEXIST)
+                throw PayloadError(systemError("cannot create the folder " + joined(parts, i + 1), errno));
             Fd next(::openat(current.get(), parts[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-            if (!next.valid()) {
-                if (!create)
-                    return std::nullopt;
+            if (!next.valid())
                 throw PayloadError(systemError(joined(parts, i + 1) + " is in the way of a folder", errno));
-            }
-            if (create && !made)
+            if (!made)
                 checkOwnFolder(next.get(), joined(parts, i + 1));
             current = std::move(next);
         }
         return current;
     }
 
-    Fd openFolder(const std::vector<std::string>& parts, std::size_t count, mode_t mode)
-    {
-        return std::move(*enter(parts, count, true, mode));
-    }
-
     void writeFile(const Entry& entry)
     {
         const std::string path = joined(entry.parts);
         const std::vector<std::string> folderParts(entry.parts.begin(), entry.parts.end() - 1);
-        Fd folder = openFolder(folderParts, folderParts.size(), 0755);
+        openFolder(folderParts, folderParts.size(), 0755);
 
-        Fd file;
-        std::string temporary;
-        for (int attempt = 0; attempt < 100 && !file.valid(); ++attempt) {
-            temporary = ".amber-" + std::to_string(random_()) + ".part";
-            file = Fd(::openat(folder.get(), temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                               entry.mode));
-            if (!file.valid() && errno != EEXIST)
-                throw PayloadError(systemError("cannot write " + path, errno));
-        }
+        const std::string temporary = std::to_string(pending_.size());
+        Fd file(::openat(staging_.get(), temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                         entry.mode));
         if (!file.valid())
-            throw PayloadError("cannot write " + path + ": no free temporary name");
+            throw PayloadError(systemError("cannot write " + path, errno));
         pending_.push_back({folderParts, temporary, entry.parts.back()});
 
         std::unique_ptr<zip_file_t, EntryCloser> source(zip_fopen_index(archive_, entry.index, 0));
@@ -400,17 +567,19 @@ private:
 
     std::vector<std::string> commit()
     {
-        // A folder where a file is to go would make the last renames fail after the first ones are
-        // done; find it before any file takes its name.
+        // A folder where a file is to go, or a folder on another disk than the staging folder, would
+        // make the last renames fail after the first ones are done; find them before any file takes
+        // its name.
         for (const Pending& file : pending_) {
             Fd folder = openFolder(file.folder, file.folder.size(), 0755);
+            std::vector<std::string> parts = file.folder;
+            parts.push_back(file.name);
             struct stat existing;
             if (::fstatat(folder.get(), file.name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0 &&
-                S_ISDIR(existing.st_mode)) {
-                std::vector<std::string> parts = file.folder;
-                parts.push_back(file.name);
+                S_ISDIR(existing.st_mode))
                 throw PayloadError("a folder " + joined(parts) + " is in the way of a file");
-            }
+            if (::fstat(folder.get(), &existing) == 0 && existing.st_dev != stagingDevice_)
+                throw PayloadError("cannot write " + joined(parts) + ": its folder is on another disk");
         }
         std::vector<std::string> written;
         while (!pending_.empty()) {
@@ -418,11 +587,12 @@ private:
             std::vector<std::string> parts = file.folder;
             parts.push_back(file.name);
             Fd folder = openFolder(file.folder, file.folder.size(), 0755);
-            if (::renameat(folder.get(), file.temporary.c_str(), folder.get(), file.name.c_str()) != 0)
+            if (::renameat(staging_.get(), file.temporary.c_str(), folder.get(), file.name.c_str()) != 0)
                 throw PayloadError(systemError("cannot write " + joined(parts), errno));
             written.push_back(joined(parts));
             pending_.erase(pending_.begin());
         }
+        removeStagingFolder();
         return written;
     }
 
@@ -430,12 +600,9 @@ private:
     {
         try {
             if (root_.valid()) {
-                for (const Pending& file : pending_) {
-                    if (auto folder = enter(file.folder, file.folder.size(), false, 0))
-                        ::unlinkat(folder->get(), file.temporary.c_str(), 0);
-                }
+                removeStagingFolder();
                 for (auto it = createdFolders_.rbegin(); it != createdFolders_.rend(); ++it) {
-                    if (auto parent = enter(*it, it->size() - 1, false, 0))
+                    if (auto parent = enterExisting(root_.get(), *it, it->size() - 1))
                         ::unlinkat(parent->get(), it->back().c_str(), AT_REMOVEDIR);
                 }
             }
@@ -451,6 +618,9 @@ private:
     Fd root_;
     std::vector<std::filesystem::path> createdAbove_;
     std::vector<std::vector<std::string>> createdFolders_;
+    Fd staging_;
+    std::string stagingName_;
+    dev_t stagingDevice_ = 0;
     std::vector<Pending> pending_;
     std::function<ssize_t(int, const void*, std::size_t)> write_;
     std::mt19937_64 random_{std::random_device{}()};
@@ -500,8 +670,66 @@ std::vector<std::string> ExtractPayload(std::span<const std::uint8_t> payload, c
         throw PayloadError("no install folder is chosen");
     Archive archive = openArchive(payload);
     const std::vector<Entry> entries = planEntries(archive.get(), options);
-    checkFreeSpace(folder, entries);
     return Unpacker(archive.get(), std::filesystem::path(folder), options).run(entries);
+}
+
+namespace {
+
+// The parts of each entry name that names a file below the folder; others are passed over.
+std::vector<std::vector<std::string>> partsOfEntries(const std::vector<std::string>& entries)
+{
+    std::vector<std::vector<std::string>> names;
+    for (const std::string& entry : entries) {
+        try {
+            if (auto parts = entryPathParts(entry); !parts.empty())
+                names.push_back(std::move(parts));
+        } catch (const PayloadError&) {
+        }
+    }
+    return names;
+}
+
+}  // namespace
+
+void removeUnpackLeftovers(const std::string& folder, const std::vector<std::string>& entries)
+{
+    const Fd root(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (root.valid())
+        removeLeftovers(root.get(), fileFoldersOf(partsOfEntries(entries)));
+}
+
+RemovedFiles removeUnpackedFiles(const std::string& folder, const std::vector<std::string>& entries)
+{
+    RemovedFiles removed;
+    const Fd root(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!root.valid()) {
+        removed.failed.push_back(systemError(folder, errno));
+        return removed;
+    }
+    std::set<std::vector<std::string>> folders;
+    for (const std::vector<std::string>& parts : partsOfEntries(entries)) {
+        for (std::size_t depth = 1; depth < parts.size(); ++depth)
+            folders.emplace(parts.begin(), parts.begin() + static_cast<std::ptrdiff_t>(depth));
+        const auto parent = enterExisting(root.get(), parts, parts.size() - 1);
+        struct stat info;
+        if (!parent || ::fstatat(parent->get(), parts.back().c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        if (S_ISDIR(info.st_mode))
+            removed.failed.push_back(systemError(joined(parts), EISDIR));
+        else if (::unlinkat(parent->get(), parts.back().c_str(), 0) == 0)
+            ++removed.files;
+        else if (errno != ENOENT)
+            removed.failed.push_back(systemError(joined(parts), errno));
+    }
+    // The deepest first, so that a folder is empty once what was in it has gone.
+    std::vector<std::vector<std::string>> deepestFirst(folders.begin(), folders.end());
+    std::stable_sort(deepestFirst.begin(), deepestFirst.end(),
+                     [](const auto& a, const auto& b) { return a.size() > b.size(); });
+    for (const std::vector<std::string>& parts : deepestFirst) {
+        if (const auto parent = enterExisting(root.get(), parts, parts.size() - 1))
+            ::unlinkat(parent->get(), parts.back().c_str(), AT_REMOVEDIR);
+    }
+    return removed;
 }
 
 void ignoreFileSizeSignal()

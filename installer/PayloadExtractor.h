@@ -3,15 +3,19 @@
 //
 // An archive entry is trusted for nothing: names that would leave the folder (absolute names, drive
 // names, ".." parts, with "/" or "\" as separator), control characters, links, devices, encrypted or
-// unknown compression, sizes above the limits, duplicates after normalising and a file that another
-// entry needs as a folder are all refused before anything is written. While unpacking, folders are
-// entered without following links, every file is first written in full beside its final name and its
+// unknown compression, sizes above the limits, duplicates after normalising, a file that another
+// entry needs as a folder and names the installer keeps for itself (".amber-...") are all refused
+// before anything is written. While unpacking, folders are entered without following links, every
+// file is first written in full in a staging folder of the run's own in the install folder and its
 // checksum verified, and only when all of them are complete do they take their final names (a
-// symbolic link already standing there is replaced, never followed). On any failure everything this
+// symbolic link already standing there is replaced, never followed). A run holds its staging folder
+// locked while it lives, and each run first removes the staging folders no run holds any more, so what
+// a killed run left is gone after the next one. On any failure everything this
 // run created is removed again and the folder holds what it held before (only a rename refused by
 // the disk in the last phase, after the checks for folders in the way, leaves the files renamed so far).
 // The install folder and every folder already standing in it must belong to the user who installs and
-// be writable by no one else, since the installer starts a program from there; nothing it makes is
+// be writable by no one else, since the installer starts a program from there; every folder above it
+// must be the user's or root's and writable by no one else unless it is sticky; nothing it makes is
 // writable by group or others.
 
 #include <cstdint>
@@ -50,6 +54,21 @@ struct ExtractOptions {
 // The installer ignores SIGXFSZ, so that a file-size limit (ulimit -f) fails a write with EFBIG, which is
 // reported and rolled back, rather than killing the installer half-way through.
 void ignoreFileSizeSignal();
+
+// Removes from folder what unpacking runs that were killed or crashed left there: staging folders that
+// no running unpack holds, and the ".amber-<digits>.part" files of earlier installers in the folders
+// that files of entries (archive names) go to. A run still going keeps its own.
+void removeUnpackLeftovers(const std::string& folder, const std::vector<std::string>& entries);
+
+// What removeUnpackedFiles did: how many files it removed, and each it could not remove, with the reason.
+struct RemovedFiles {
+    std::size_t files = 0;
+    std::vector<std::string> failed;
+};
+
+// Removes the files of entries (archive names) from folder, and then their folders where nothing else
+// is left in them; links on the way are not followed. A missing file is no failure.
+RemovedFiles removeUnpackedFiles(const std::string& folder, const std::vector<std::string>& entries);
 
 // The parts of an entry name below the target folder ("a\b/./c" gives a, b, c); throws PayloadError
 // for a name that is empty, absolute, has a drive, a ".." part, a control character or a part longer

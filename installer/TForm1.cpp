@@ -89,7 +89,10 @@ TForm1::TForm1(InstallerEnvironment environment, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint),
       wizard_(std::make_unique<InstallerWizard>(std::move(environment))),
       folderDialog_([](QWidget* owner, const QString& title, const QString& start) {
-          return QFileDialog::getExistingDirectory(owner, title, start);
+          // Qt's own dialog, which speaks the interface's language; the desktop's would speak the
+          // session's.
+          return QFileDialog::getExistingDirectory(owner, title, start,
+                                                   QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
       }),
       terminate_([] { QCoreApplication::exit(0); })
 {
@@ -188,7 +191,8 @@ void TForm1::Button3Click()
 {
     guarded("Button3Click", [this] {
         const FolderDialog dialog = folderDialog_;
-        const QString chosen = dialog(this, QString::fromUtf8(kChooseFolderTitle), Edit1->text());
+        const QString chosen = dialog(this, QString::fromUtf8(kChooseFolderTitle),
+                                      QString::fromStdString(wizard_->folderDialogStart()));
         wizard_->Button3Click(chosen.toStdString());
         showScreen();
     });

@@ -8,12 +8,14 @@
 #include "installer/PayloadExtractor.h"
 #include "installer/TForm1.h"
 #include "platform/core/MessageHook.h"
+#include "platform/gui/InterfaceLanguage.h"
 #include "platform/gui/UserFolders.h"
 
 int main(int argc, char** argv)
 {
     installer::ignoreFileSizeSignal();
     QApplication app(argc, argv);
+    platform::gui::installInterfaceLanguage(app);
     platform::setMessageHandler([](const std::string& text) {
         QMessageBox::warning(QApplication::activeWindow(), QString::fromUtf8(installer::kLinkName),
                              QString::fromStdString(text));

@@ -3,6 +3,7 @@
 // (the XDG desktop folder) and in the applications menu ($XDG_DATA_HOME/applications, where a
 // subfolder groups a product's entries).
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,6 +25,10 @@ std::string desktopEntryText(const ShellLink& link);
 // Writes link to file (its folder made when missing), replacing what was there. A link on the desktop
 // is made executable, as desktops ask of launchers they are to run. Throws std::system_error.
 void writeShellLink(const std::string& file, const ShellLink& link, bool executable);
+
+// The link that file holds, read as a desktop reads it: the target is the program of its Exec line.
+// Nothing when the file cannot be read, is larger than 64 KiB or holds no application entry.
+std::optional<ShellLink> readShellLink(const std::string& file);
 
 // One argument of an Exec line: quoted when it holds a reserved character, with '"', '`', '$' and '\'
 // escaped inside the quotes and '%' doubled; the string escapes of the value are not yet applied.

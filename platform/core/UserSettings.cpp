@@ -166,6 +166,24 @@ void UserSettings::ensureKey(const std::string& key)
     store(keys);
 }
 
+void UserSettings::removeValue(const std::string& key, const std::string& name)
+{
+    Keys keys = loadForChange();
+    const auto section = keys.find(key);
+    if (section == keys.end() || section->second.erase(name) == 0)
+        return;
+    if (section->second.empty())
+        keys.erase(section);
+    if (!keys.empty()) {
+        store(keys);
+        return;
+    }
+    std::error_code error;
+    std::filesystem::remove(path_, error);
+    if (error)
+        throw SettingsError("cannot remove " + path_ + ": " + error.message());
+}
+
 std::optional<std::string> UserSettings::readString(const std::string& key, const std::string& name) const
 {
     const auto keys = load();

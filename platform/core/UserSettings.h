@@ -45,6 +45,9 @@ public:
     std::optional<std::string> readString(const std::string& key, const std::string& name) const;
     // Sets the value, creating the key and the file's folder when missing. Throws SettingsError.
     void writeString(const std::string& key, const std::string& name, const std::string& value);
+    // Removes the value, and the key with it when it holds no other value; the file goes when no key is
+    // left. Nothing changes when the value is missing. Throws SettingsError.
+    void removeValue(const std::string& key, const std::string& name);
 
     using Values = std::map<std::string, std::string>;
     using Keys = std::map<std::string, Values>;

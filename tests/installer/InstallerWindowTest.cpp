@@ -2,21 +2,27 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <thread>
 
 #include "installer/PayloadWriter.h"
 #include "platform/core/UserSettings.h"
+#include "platform/gui/InterfaceLanguage.h"
 #include "tests/support/MessageRecorder.h"
 #include "tests/installer/InstallerTestFiles.h"
 #include "tests/support/TempDir.h"
@@ -41,6 +47,7 @@ protected:
 
     std::unique_ptr<installer::TForm1> makeForm()
     {
+        fs::create_directories(folders.documents);
         installer::InstallerEnvironment environment;
         environment.folders = folders;
         environment.settingsPath = installer::settingsPathFor(folders);
@@ -48,11 +55,18 @@ protected:
         environment.startProgram = installer::startDetached;
         environment.writeFile = writeFile;
         auto form = std::make_unique<installer::TForm1>(environment);
+        if (realFolderDialog)
+            return showForm(std::move(form));
         form->setFolderDialog([this](QWidget*, const QString& title, const QString& start) {
             dialogTitle = title;
             dialogStart = start;
             return QString::fromStdString(temp.path() + "/chosen");
         });
+        return showForm(std::move(form));
+    }
+
+    std::unique_ptr<installer::TForm1> showForm(std::unique_ptr<installer::TForm1> form)
+    {
         form->setTerminate([this] { ++terminated; });
         form->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(form.get()));
@@ -70,6 +84,7 @@ protected:
     installer::PayloadWriter writer;
     std::vector<std::uint8_t> payload;
     std::function<ssize_t(int, const void*, std::size_t)> writeFile;
+    bool realFolderDialog = false;
     QString dialogTitle;
     QString dialogStart;
     int terminated = 0;
@@ -95,7 +110,7 @@ TEST_F(InstallerWindowTest, WalksThreePagesWithClicksAndStartsTheUpdater)
     EXPECT_TRUE(form->Edit1->isReadOnly());
     click(form->Button3);
     EXPECT_EQ(dialogTitle, "请选择安装文件夹");
-    EXPECT_EQ(dialogStart.toStdString(), folders.documents + "/amber_reader/");
+    EXPECT_EQ(dialogStart.toStdString(), folders.documents);
     const std::string target = temp.path() + "/chosen/amber_reader/";
     EXPECT_EQ(form->Edit1->text().toStdString(), target);
 
@@ -131,7 +146,7 @@ TEST_F(InstallerWindowTest, QuitButtonEndsOnAnyPageWithoutInstalling)
     click(form->Button1);
     click(form->Button2);
     EXPECT_EQ(terminated, 2);
-    EXPECT_FALSE(fs::exists(folders.documents));
+    EXPECT_FALSE(fs::exists(folders.documents + "/amber_reader"));
 }
 
 TEST_F(InstallerWindowTest, FailedUnpackIsShownAndTheFolderCanBeChangedAgain)
@@ -170,6 +185,47 @@ TEST_F(InstallerWindowTest, FullDiskOrSizeLimitMidUnpackIsShownAndNothingIsLeft)
         EXPECT_EQ(form->wizard().FCurrentStep(), 1);
         EXPECT_FALSE(fs::exists(temp.path() + "/chosen")) << error;
     }
+}
+
+// The folder dialog the user meets: Qt's own, opened at the folder the product folder goes into and
+// speaking the interface's language, as the installer loads it at start-up.
+TEST_F(InstallerWindowTest, FolderDialogSpeaksChineseAndOpensAtTheProposal)
+{
+    ASSERT_TRUE(platform::gui::installInterfaceLanguage(*QCoreApplication::instance()));
+    realFolderDialog = true;
+    const auto form = makeForm();
+    click(form->Button1);
+
+    QString title;
+    QString start;
+    QStringList texts;
+    std::function<void()> answer = [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (dialog == nullptr) {
+            QTimer::singleShot(10, answer);
+            return;
+        }
+        title = dialog->windowTitle();
+        start = dialog->directory().absolutePath();
+        for (const QLabel* label : dialog->findChildren<QLabel*>())
+            texts << label->text();
+        for (const QAbstractButton* button : dialog->findChildren<QPushButton*>())
+            texts << button->text();
+        dialog->reject();
+    };
+    QTimer::singleShot(0, answer);
+    click(form->Button3);
+
+    EXPECT_EQ(title, "请选择安装文件夹");
+    EXPECT_EQ(start.toStdString(), folders.documents);
+    // Qt's own words for "Look in:", "Directory:", "Choose" and "Cancel".
+    const QString all = texts.join('|');
+    for (const char* word : {"查找范围：", "目录：", "选择", "取消"})
+        EXPECT_TRUE(all.contains(QString::fromUtf8(word))) << word << " in " << all.toStdString();
+    for (const char* word : {"Look in", "Directory", "Choose", "Cancel"})
+        EXPECT_FALSE(all.contains(QString::fromUtf8(word))) << word << " in " << all.toStdString();
+    // Nothing chosen: the proposal stays.
+    EXPECT_EQ(form->Edit1->text().toStdString(), folders.documents + "/amber_reader/");
 }
 
 }  // namespace

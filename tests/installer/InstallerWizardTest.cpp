@@ -152,6 +152,36 @@ TEST_F(InstallerWizardTest, ChosenFolderGetsTheProductFolder)
     EXPECT_EQ(wizard->installFolder(), "/srv/amber_reader/");
 }
 
+TEST_F(InstallerWizardTest, FolderDialogOpensWhereTheProductFolderGoes)
+{
+    fs::create_directories(temp.path() + "/earlier/amber_reader");
+    struct Case {
+        const char* what;
+        std::string chosen;  // empty: the first proposal
+        bool documentsExist;
+        std::string start;
+    };
+    const std::vector<Case> cases = {
+        {"documents", "", true, folders.documents},
+        {"documents not made yet", "", false, folders.home},
+        {"an earlier product folder", temp.path() + "/earlier/amber_reader/amber_reader_update", false,
+         temp.path() + "/earlier"},
+        {"a drive root", "/", false, "/"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(folders.home);
+        if (c.documentsExist)
+            fs::create_directories(folders.documents);
+        if (!c.chosen.empty() && c.chosen != "/")
+            settings().writeString(installer::kRegistryKey, installer::kRegistryValue, c.chosen);
+        const auto wizard = makeWizard();
+        if (c.chosen == "/")
+            wizard->Button3Click("/");
+        EXPECT_EQ(wizard->folderDialogStart(), c.start);
+    }
+}
+
 TEST_F(InstallerWizardTest, WalksThePagesAndFinishes)
 {
     const auto wizard = makeWizard();

@@ -3,14 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <span>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -41,7 +44,7 @@ std::map<std::string, std::string> snapshot(const fs::path& root)
 {
     std::map<std::string, std::string> entries;
     for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
-        const std::string name = fs::relative(it->path(), root).string();
+        const std::string name = it->path().lexically_relative(root).string();
         const auto status = it->symlink_status();
         if (fs::is_symlink(status))
             entries[name] = "link:" + fs::read_symlink(it->path()).string();
@@ -138,6 +141,7 @@ TEST_F(PayloadExtractorTest, RefusesHostileArchivesWithoutWritingAnything)
              w.addDirectory("a/");
          },
          {}},
+        {"a name the installer keeps", [](PayloadWriter& w) { w.add("Win32/.amber-7.part", "x"); }, {}},
         {"part too long", [](PayloadWriter& w) { w.add(std::string(256, 'n'), "x"); }, {}},
         {"entry too large", [](PayloadWriter& w) { w.add("big", std::string(11, 'b')); }, small},
         {"total too large",
@@ -347,7 +351,9 @@ TEST_F(PayloadExtractorTest, WriteFailuresHalfWayRemoveEveryPartFile)
     }
 }
 
-TEST_F(PayloadExtractorTest, AFileSizeLimitFailsTheWriteInsteadOfKillingTheInstaller)
+// With SIGXFSZ ignored, as the installer program ignores it (InstallerProgramTest), a real file-size limit
+// half-way through fails a write with EFBIG, which is reported and rolled back.
+TEST_F(PayloadExtractorTest, AFileSizeLimitHalfWayIsReportedAndRolledBack)
 {
     PayloadWriter writer;
     writer.add("amber_reader_update", "updater");
@@ -417,6 +423,129 @@ TEST_F(PayloadExtractorTest, AFolderOthersControlIsRefusedBeforeAnythingIsWritte
     ::umask(saved);
     EXPECT_EQ(modeOf(target() / "Win32"), 0755u);
     EXPECT_EQ(modeOf(target() / "Win32/avcodec-56.so"), 0644u);
+}
+
+}  // namespace
+
+namespace {
+
+// Whoever may rename entries of a folder above the install folder can move the product folder away and
+// put a folder of their own, with their own updater, in its place.
+TEST_F(PayloadExtractorTest, AFolderAboveOthersMayChangeIsRefusedByName)
+{
+    PayloadWriter writer;
+    writer.add("amber_reader_update", "updater");
+    const auto payload = writer.build();
+    const fs::perms open = fs::perms::all;
+    const fs::perms sticky = fs::perms::all | fs::perms::sticky_bit;
+    const fs::perms closed = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                             fs::perms::others_read | fs::perms::others_exec;
+    struct Case {
+        const char* what;
+        fs::perms mode;   // of sandbox/up
+        uid_t owner;      // of sandbox/up; 0: the user who installs
+        const char* install;  // below the sandbox
+        const char* named;    // the folder the refusal names, below the sandbox
+        bool refused;
+    };
+    std::vector<Case> cases = {
+        {"parent open to all", open, 0, "up/amber_reader", "up", true},
+        {"grandparent open to all", open, 0, "up/mid/amber_reader", "up", true},
+        {"parent writable by the group", closed | fs::perms::group_write, 0, "up/amber_reader", "up", true},
+        {"link in a folder open to all", open, 0, "up/link/amber_reader", "up", true},
+        {"link into a folder open to all", open, 0, "elsewhere/amber_reader", "up", true},
+        {"sticky parent, as /tmp", sticky, 0, "up/amber_reader", "", false},
+        {"closed parent", closed, 0, "up/amber_reader", "", false},
+    };
+    if (::geteuid() == 0) {
+        cases.push_back({"parent of another user open to all", open, 65534, "up/amber_reader", "up", true});
+        cases.push_back({"parent of another user closed", closed, 65534, "up/amber_reader", "up", true});
+        cases.push_back({"sticky parent of another user", sticky, 65534, "up/amber_reader", "up", true});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const char* made : {"up", "safe", "elsewhere"})
+            fs::remove_all(sandbox() / made);
+        fs::create_directories(sandbox() / "up/mid");
+        fs::create_directories(sandbox() / "safe");
+        fs::create_directory_symlink(sandbox() / "safe", sandbox() / "up/link");
+        fs::create_directory_symlink(sandbox() / "up/mid", sandbox() / "elsewhere");
+        fs::permissions(sandbox() / "up", c.mode);
+        ASSERT_EQ(::chown((sandbox() / "up").c_str(), c.owner != 0 ? c.owner : ::geteuid(), -1), 0);
+        const fs::path install = sandbox() / c.install;
+        const auto before = snapshot(sandbox());
+        if (!c.refused) {
+            EXPECT_NO_THROW(ExtractPayload(payload, install.string()));
+            EXPECT_EQ(readText(install / "amber_reader_update"), "updater");
+            continue;
+        }
+        try {
+            ExtractPayload(payload, install.string());
+            ADD_FAILURE() << "the folder was used";
+        } catch (const PayloadError& error) {
+            EXPECT_NE(std::string(error.what()).find((sandbox() / c.named).string() + " "), std::string::npos)
+                << error.what();
+        }
+        EXPECT_EQ(snapshot(sandbox()), before);
+    }
+    fs::permissions(sandbox() / "up", fs::perms::owner_all);
+}
+
+}  // namespace
+
+namespace {
+
+using installertest::ChildUnpack;
+
+class InterruptedUnpackTest : public PayloadExtractorTest {
+protected:
+    InterruptedUnpackTest()
+    {
+        writer.add("amber_reader_update", "updater", 0100755);
+        writer.add("Win32/avcodec-56.so", std::string(200000, 'c'));  // four writes
+        writer.add("weiqi/board1.png", "wood");
+        payload = writer.build();
+    }
+
+    // What the payload alone makes of the install folder.
+    std::map<std::string, std::string> payloadOnly() const
+    {
+        return {{"amber_reader_update", "file:updater"},
+                {"Win32", "folder"},
+                {"Win32/avcodec-56.so", "file:" + std::string(200000, 'c')},
+                {"weiqi", "folder"},
+                {"weiqi/board1.png", "file:wood"}};
+    }
+
+    PayloadWriter writer;
+    std::vector<std::uint8_t> payload;
+};
+
+TEST_F(InterruptedUnpackTest, AfterAKillMidUnpackTheNextRunLeavesExactlyThePayload)
+{
+    // Part files that installers before this one left when they were killed.
+    writeText(target() / ".amber-9165307318742551.part", std::string(1000, 'x'));
+    writeText(target() / "Win32/.amber-17.part", "y");
+
+    ChildUnpack killed(payload, target().string(), 3);
+    ASSERT_TRUE(killed.paused());
+    const int status = killed.kill();
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    ASSERT_NE(snapshot(target()), payloadOnly()) << "the kill left nothing behind to clean";
+
+    ExtractPayload(payload, target().string());
+    EXPECT_EQ(snapshot(target()), payloadOnly());
+}
+
+TEST_F(InterruptedUnpackTest, ARunAtTheSameTimeKeepsItsTemporaries)
+{
+    ChildUnpack other(payload, target().string(), 3);
+    ASSERT_TRUE(other.paused());
+    ExtractPayload(payload, target().string());
+    const int status = other.finish();
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the other run lost its temporaries";
+    EXPECT_EQ(snapshot(target()), payloadOnly());
 }
 
 }  // namespace

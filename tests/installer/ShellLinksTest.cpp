@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -106,7 +107,44 @@ TEST(ShellLinksTest, EntriesReadBackToTheirValues)
         EXPECT_EQ(values["Icon"], link.icon);
         EXPECT_EQ(values["Categories"], "Education;");
         EXPECT_EQ(fs::status(file).permissions() & fs::perms::all, fs::perms(0755));
+
+        const auto read = platform::readShellLink(file);
+        ASSERT_TRUE(read);
+        EXPECT_EQ(read->name, link.name);
+        EXPECT_EQ(read->description, link.description);
+        EXPECT_EQ(read->target, link.target);
+        EXPECT_EQ(read->workingFolder, link.workingFolder);
+        EXPECT_EQ(read->icon, link.icon);
+        EXPECT_EQ(read->categories, link.categories);
     }
+}
+
+TEST(ShellLinksTest, ReadsEntriesOtherProgramsWrote)
+{
+    testsupport::TempDir temp;
+    struct Case {
+        const char* what;
+        std::string text;
+        std::optional<std::string> target;
+    };
+    const std::vector<Case> cases = {
+        {"arguments, blanks and CR LF",
+         "# made by hand\r\n[Desktop Entry]\r\nName[zh_CN]=x\r\nType = Application\r\n"
+         "Exec = /opt/100%%/run --flag %f\r\n",
+         "/opt/100%/run"},
+        {"quoted with an argument", "[Desktop Entry]\nType=Application\nExec=\"/x/a b\" %U\n", "/x/a b"},
+        {"another group's Exec", "[Desktop Entry]\nType=Application\n[Desktop Action new]\nExec=/y\n", std::nullopt},
+        {"no application", "[Desktop Entry]\nType=Link\nExec=/y\n", std::nullopt},
+        {"open quote", "[Desktop Entry]\nType=Application\nExec=\"/y\n", std::nullopt},
+        {"no group", "Type=Application\nExec=/y\n", std::nullopt},
+        {"too large", "[Desktop Entry]\nType=Application\nExec=/y\n" + std::string(70000, '#'), std::nullopt},
+    };
+    for (const Case& c : cases) {
+        std::ofstream(temp.file("entry.desktop"), std::ios::binary | std::ios::trunc) << c.text;
+        const auto link = platform::readShellLink(temp.file("entry.desktop"));
+        EXPECT_EQ(link ? std::optional<std::string>(link->target) : std::nullopt, c.target) << c.what;
+    }
+    EXPECT_FALSE(platform::readShellLink(temp.file("missing.desktop")));
 }
 
 TEST(ShellLinksTest, ReplacesALinkInsteadOfWritingThroughIt)

@@ -51,6 +51,26 @@ TEST(UserSettingsTest, EnsureKeyMakesAnEmptyKeyOnce)
     EXPECT_EQ(settings.readString("SOFTWARE/amber_reader", "filename"), "/x");
 }
 
+TEST(UserSettingsTest, RemovingTheLastValueTakesItsKeyAndThenTheFile)
+{
+    testsupport::TempDir temp;
+    UserSettings settings(temp.file("registry.ini"));
+    settings.writeString("SOFTWARE/amber_reader", "filename", "/a/amber_reader_update");
+    settings.writeString("SOFTWARE/amber_reader", "size", "19");
+    settings.writeString("SOFTWARE/other", "x", "1");
+
+    settings.removeValue("SOFTWARE/amber_reader", "missing");
+    settings.removeValue("SOFTWARE/missing", "filename");
+    settings.removeValue("SOFTWARE/amber_reader", "filename");
+    EXPECT_FALSE(settings.readString("SOFTWARE/amber_reader", "filename"));
+    EXPECT_EQ(settings.readString("SOFTWARE/amber_reader", "size"), "19");
+    settings.removeValue("SOFTWARE/amber_reader", "size");
+    EXPECT_EQ(readText(settings.path()).find("[SOFTWARE/amber_reader]"), std::string::npos);
+    EXPECT_EQ(settings.readString("SOFTWARE/other", "x"), "1");
+    settings.removeValue("SOFTWARE/other", "x");
+    EXPECT_FALSE(fs::exists(settings.path()));
+}
+
 TEST(UserSettingsTest, ParsesHandWrittenFilesLeniently)
 {
     const std::string text = "\xEF\xBB\xBF; comment\r\n"
