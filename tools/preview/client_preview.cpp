@@ -106,7 +106,8 @@ struct Walk {
     {
         return findScreen<client::study::TChapterDashboardFrame>(chapters()->dashboardLayer());
     }
-    void openClass(const std::string& id)
+    // Presses the tile of the class (or folder) id once it is on show.
+    void pressClassTile(const std::string& id)
     {
         client::TSingleClassLesson* tile = nullptr;
         step(waitFor([&] {
@@ -117,6 +118,20 @@ struct Walk {
              }),
              "the class list");
         press(tile);
+    }
+    void openFolder(const std::string& id)
+    {
+        pressClassTile(id);
+        step(waitFor([&] {
+                 const client::TSingleClassLesson* first = classes()->Tiles().front();
+                 return classes()->folderBackArrow()->isVisible() && first->isVisible() && first->ClassData() &&
+                        first->ClassData()->ParentId == id;
+             }),
+             "the folder");
+    }
+    void openClass(const std::string& id)
+    {
+        pressClassTile(id);
         step(waitFor([&] {
                  return chapters() && classes()->chapterLayer()->isVisible() && !chapters()->loading()->running() &&
                         chapters()->ShownCount() > 0;
@@ -330,23 +345,6 @@ struct Walk {
         press(login()->txt_downCount);
         step(waitFor([&] { return login()->txt_downCount->text().startsWith("59"); }, 3000), "the binding countdown");
         save("18-bind-phone");
-    }
-    void openFolder(const std::string& id)
-    {
-        client::TSingleClassLesson* tile = nullptr;
-        step(waitFor([&] {
-                 for (auto* candidate : classes()->Tiles())
-                     if (candidate->isVisible() && candidate->ClassData() && candidate->ClassData()->ClassId == id)
-                         tile = candidate;
-                 return tile != nullptr;
-             }),
-             "a folder tile");
-        press(tile);
-        step(waitFor([&] {
-                 return classes()->folderBackArrow()->isVisible() && !classes()->Tiles().front()->isHidden() &&
-                        classes()->Tiles().front()->ClassData() && classes()->Tiles().front()->ClassData()->ParentId == id;
-             }),
-             "the folder");
     }
 };
 
