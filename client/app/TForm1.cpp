@@ -1,7 +1,6 @@
 #include "client/app/TForm1.h"
 
 #include <QLabel>
-#include <QMessageBox>
 #include <QPainter>
 #include <QPainterPath>
 #include <QProgressBar>
@@ -24,6 +23,7 @@
 #include "platform/core/MessageHook.h"
 #include "platform/core/ProgramFolder.h"
 #include "platform/gui/ErrorReport.h"
+#include "platform/gui/QuestionBox.h"
 
 namespace client {
 
@@ -130,10 +130,7 @@ void placeIn(QWidget& panel, QWidget* child, double x, double y, double w, doubl
 TForm1::TForm1(MainWindowScreens screens, platform::WorkerHost& host)
     : QWidget(nullptr), screens_(std::move(screens)), host_(host)
 {
-    AskQuestion = [this](const std::string& question) {
-        return QMessageBox::question(this, QString::fromStdString("平台提示"), QString::fromStdString(question),
-                                     QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
-    };
+    AskQuestion = [](const std::string& question) { return platform::gui::askYesNo(question, kWindowQuestionCaption); };
     CurrentAccount = [] { return LoginManager().UserBaseInfo(); };
 
     resize(static_cast<int>(kDesignWidth), static_cast<int>(kDesignHeight));
