@@ -1,6 +1,7 @@
 #include "client/accounts/TLoginFrame.h"
 
 #include <QLabel>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QResizeEvent>
@@ -14,6 +15,7 @@
 #include "client/accounts/OfficialQRPanel.h"
 #include "client/services/CommonUtils.h"
 #include "client/shell/DesignLayout.h"
+#include "client/shell/EscapeKey.h"
 #include "client/shell/HoverImage.h"
 #include "platform/gui/ErrorReport.h"
 
@@ -373,6 +375,8 @@ void TLoginFrame::buildOverlay()
     lyt_qr = new OfficialQRPanel(lyt_chooseFindWay, true);
     lyt_qr->onClose = [this] { act("img_closeQRClick", [this] { state_.img_closeQRClick(); }); };
     lyt_qr->onRechoose = [this] { act("txt_rechooseWayClick", [this] { state_.txt_rechooseWayClick(); }); };
+    CloseOnEscape(lyt_qr, lyt_qr->onClose);
+    CloseOnEscape(lyt_validateBoard, img_findWayClose->onClick);
     lyt_chooseFindWay->hide();
 }
 
@@ -442,6 +446,27 @@ void TLoginFrame::leave()
         hide();
 }
 
+void TLoginFrame::focusFirstBox(QWidget* shown)
+{
+    // The student types at once, and Enter reaches the frame, without first clicking into a box. A
+    // hidden frame takes no focus: keys would reach it behind the screen in front.
+    if (shown == nullptr || !shown->isVisible() || shown->isAncestorOf(shown->window()->focusWidget()))
+        return;
+    QLineEdit* first = nullptr;
+    for (QLineEdit* edit : shown->findChildren<QLineEdit*>(Qt::FindDirectChildrenOnly)) {
+        if (edit->isReadOnly())
+            continue;
+        if (edit->text().isEmpty()) {
+            first = edit;
+            break;
+        }
+        if (first == nullptr)
+            first = edit;
+    }
+    if (first)
+        first->setFocus(Qt::OtherFocusReason);
+}
+
 void TLoginFrame::renderLink(ClickableText* text, const CodeLink& link)
 {
     text->setText(QString::fromStdString(link.text));
@@ -469,6 +494,8 @@ void TLoginFrame::render()
         setButtonPictures(img_findPWDNext, login_imageList, kNextButtonItem);
         setButtonPictures(img_findPWDSecond, login_imageList, kConfirmButtonItem);
     }
+    if (!state_.overlay().shown)
+        focusFirstBox(board(visible));
     for (std::size_t i = 1; i < kLoginBoxCount; ++i) {
         const auto box = static_cast<LoginBox>(i);
         QLineEdit* edit = edits_[i];
@@ -552,6 +579,23 @@ void TLoginFrame::layOutOverlay()
         pixelRect(QRectF((width() - way.width()) / 2, (height() - way.height()) / 2, way.width(), way.height())));
     const double side = std::min({kQRSide, static_cast<double>(width()), static_cast<double>(height())});
     lyt_qr->setGeometry(pixelRect(QRectF((width() - side) / 2, (height() - side) / 2, side, side)));
+}
+
+void TLoginFrame::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!state_.overlay().shown)
+        focusFirstBox(board(state_.visibleBoard()));
+}
+
+void TLoginFrame::keyPressEvent(QKeyEvent* event)
+{
+    if (isVisible() && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+        act("EnterPress", [this] { state_.EnterPress(); });
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void TLoginFrame::resizeEvent(QResizeEvent* event)

@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QProgressBar>
+#include <QKeyEvent>
 #include <QResizeEvent>
 #include <QShowEvent>
 #include <QTimer>
@@ -20,6 +21,7 @@
 #include "client/services/TDownloadPackageThread.h"
 #include "client/services/TLogger.h"
 #include "client/shell/DesignLayout.h"
+#include "client/shell/EscapeKey.h"
 #include "platform/core/MessageHook.h"
 #include "platform/core/ProgramFolder.h"
 #include "platform/gui/ErrorReport.h"
@@ -204,6 +206,15 @@ void TForm1::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     act("Layout1Resize", [this] { Layout1Resize(); });
+}
+
+void TForm1::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && PressEscape(this)) {
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void TForm1::act(const char* operation, const std::function<void()>& body)

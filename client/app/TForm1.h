@@ -91,6 +91,8 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    // Esc that no control took closes the dialog panel in front (client::PressEscape).
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void FormCreate();

@@ -22,6 +22,7 @@
 #include "client/services/THttpThread.h"
 #include "client/services/TLogger.h"
 #include "client/shell/DesignLayout.h"
+#include "client/shell/EscapeKey.h"
 #include "client/shell/HoverImage.h"
 #include "platform/core/MessageHook.h"
 #include "platform/gui/ErrorReport.h"
@@ -112,6 +113,7 @@ TChapterFrame::TChapterFrame(QWidget* parent) : QWidget(parent), FBackground(bro
     txt_title->setStyleSheet("color: white; background: transparent;");
     img_closeDetail = pictureButton(lyt_chapterDetail, "browser/close.png", "browser/close_hover.png");
     img_closeDetail->onClick = [this] { lyt_chapterDetail->hide(); };
+    CloseOnEscape(lyt_chapterDetail, img_closeDetail->onClick);
     img_playVideo = pictureButton(lyt_chapterDetail, "browser/play.png", "browser/play_hover.png");
     img_playVideo->onClick = [this] {
         showLayer(lyt_historyBoard);

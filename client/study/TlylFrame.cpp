@@ -11,6 +11,7 @@
 #include "client/services/DataPaths.h"
 #include "client/services/TLogger.h"
 #include "client/shell/DesignLayout.h"
+#include "client/shell/EscapeKey.h"
 #include "client/shell/HoverImage.h"
 #include "client/shell/TTipFrame.h"
 #include "client/study/BoardMarkers.h"
@@ -156,6 +157,7 @@ TlylFrame::TlylFrame(QWidget* parent) : QWidget(parent), sound_(practice::makeFe
     img_preHand->onClick = [this] { img_preHandClick(); };
     img_nextHand->onClick = [this] { img_nextHandClick(); };
     img_closeHandBoard->onClick = [this] { img_closeHandBoardClick(); };
+    CloseOnEscape(lyt_handBoard, [this] { img_closeHandBoardClick(); });
 
     Timer1.setInterval(1000);
     Timer2.setInterval(1000);
