@@ -341,7 +341,7 @@ void TClassListFrame::DrawLessonInContainer()
             TSingleClassLesson* tile = FClassLessonManager[static_cast<std::size_t>(placed)];
             const TClassIconItem& item = *FIconList[static_cast<std::size_t>(placed + ClassGrid::kPerPage * FCurrentPage)];
             const auto& r = rects[static_cast<std::size_t>(placed)];
-            tile->setGeometry(pixelRect(QRectF(r.left, r.top, r.width(), r.height())));
+            tile->Place(pixelRect(QRectF(r.left, r.top, r.width(), r.height())));
             tile->SetClassData(&item);
             tile->SetAnimationCount(item.AniCount);
             tile->SetBackGroundImagePath(ClassPicturePath(item));

@@ -42,6 +42,9 @@ public:
 
     // Unselects at once, without the zoom, and stops the animation.
     void Recovery();
+    // Puts the tile at its place on the page. A tile enlarged under the pointer stays enlarged around its
+    // new place, and the pointer leaving it brings it back to that place, not to an earlier one.
+    void Place(const QRect& home);
     bool IsSelected() const { return FIsSelected; }
     const QImage& Picture() const { return FPicture; }
     int CurrentFrame() const { return FCurrentBGAniIndex; }

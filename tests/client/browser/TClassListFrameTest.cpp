@@ -5,6 +5,7 @@
 #include <QTest>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "client/browser/TSingleChapter.h"
 #include "client/browser/TSingleClassLesson.h"
 #include "client/browser/TSingleThread.h"
+#include "client/shell/DesignLayout.h"
 #include "client/shell/HoverImage.h"
 #include "tests/client/browser/CourseScreenFixture.h"
 #include "tests/support/EventPump.h"
@@ -323,3 +325,53 @@ TEST(ClassPictures, OnlyPicturesTheTileCanShowAreKept)
     item.IconName = "../a";
     EXPECT_FALSE(TSingleThread::PictureAddress(item));
 }
+
+
+namespace {
+
+std::string placeText(const QRect& r)
+{
+    return std::to_string(r.width()) + "x" + std::to_string(r.height()) + " at " + std::to_string(r.x()) + "," +
+           std::to_string(r.y());
+}
+
+// The page drawn again while the pointer rests on a tile (the offline load, a reply, the window's size
+// changing): once the pointer leaves, every tile is back at its place on the page, none enlarged.
+TEST_F(ClassListScreen, ATileRedrawnUnderThePointerShrinksBackToItsPlaceWhenThePointerLeaves)
+{
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
+    const QPoint away(3, 3);
+    QTest::mouseMove(frame->windowHandle(), away);
+    frame->AddLessonToFrame();
+    ASSERT_TRUE(pumpUntil([this] { return loaded(3); }));
+    LoginState = lsOffline;
+
+    struct Case {
+        const char* redraw;
+        std::function<void()> run;
+    };
+    const Case cases[] = {
+        {"the offline load", [&] { frame->AddLessonToFrame(); }},
+        {"a larger window", [&] { frame->resize(1100, 800); }},
+        {"a smaller window", [&] { frame->resize(792, 574); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.redraw);
+        TSingleClassLesson* tile = frame->Tiles()[1];
+        QTest::mouseMove(frame->windowHandle(), tile->mapTo(frame.get(), tile->rect().center()));
+        ASSERT_TRUE(tile->IsSelected());
+        c.run();
+        pumpUntil([] { return false; }, std::chrono::milliseconds(250));
+        QTest::mouseMove(frame->windowHandle(), away);
+        pumpUntil([] { return false; }, std::chrono::milliseconds(250));
+        const auto places = frame->Grid().tileRects(3);
+        for (std::size_t i = 0; i < places.size(); ++i) {
+            const auto& r = places[i];
+            EXPECT_EQ(placeText(frame->Tiles()[i]->geometry()), placeText(pixelRect(QRectF(r.left, r.top, r.width(), r.height()))))
+                << i;
+            EXPECT_FALSE(frame->Tiles()[i]->IsSelected()) << i;
+        }
+    }
+}
+
+}  // namespace
