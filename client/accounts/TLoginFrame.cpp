@@ -44,6 +44,10 @@ constexpr double kBoxLeft = 180;
 constexpr double kBoxWidth = 281;
 constexpr double kCodeBoxWidth = 211;
 constexpr double kRowHeight = 50;
+// The SMS code link takes the room right of the code box, up to the board's margin, so that
+// "59s后重新发送" stays on one line at the link's font size; its text starts next to the box.
+constexpr double kCodeLinkLeft = kBoxLeft + kCodeBoxWidth + 6;
+constexpr double kCodeLinkWidth = 104;
 
 const QColor kCoral(0xFF, 0x7F, 0x50);
 
@@ -140,7 +144,7 @@ TLoginFrame::TLoginFrame(QWidget* parent, TLoginManager& service, TUserPreferenc
             QRectF(kBoxLeft, kFirstRow, kBoxWidth, kRowHeight));
     makeBox(binding, LoginBox::registerActive, "uedt_registerActive", "请输入验证码",
             QRectF(kBoxLeft, kSecondRow, kCodeBoxWidth, kRowHeight));
-    txt_downCount = makeCodeLink(binding, "txt_downCount", QRectF(kBoxLeft + kBoxWidth - 65, kSecondRow, 65, kRowHeight));
+    txt_downCount = makeCodeLink(binding, "txt_downCount", QRectF(kCodeLinkLeft, kSecondRow, kCodeLinkWidth, kRowHeight));
     txt_downCount->onClick = [this] { act("txt_downCountClick", [this] { state_.txt_downCountClick(); }); };
     img_registerNext = makeButton(binding, "img_registerNext", QRectF(120, 282, 300, 60));
     img_registerNext->onClick = [this] { act("img_registerNextClick", [this] { state_.img_registerNextClick(); }); };
@@ -172,7 +176,7 @@ TLoginFrame::TLoginFrame(QWidget* parent, TLoginManager& service, TUserPreferenc
     makeBox(first, LoginBox::findPWDActive, "uedt_findPWDActive", "请输入验证码",
             QRectF(kBoxLeft, kSecondRow, kCodeBoxWidth, kRowHeight));
     txt_findPWDDownCount =
-        makeCodeLink(first, "txt_findPWDDownCount", QRectF(kBoxLeft + kBoxWidth - 65, kSecondRow, 65, kRowHeight));
+        makeCodeLink(first, "txt_findPWDDownCount", QRectF(kCodeLinkLeft, kSecondRow, kCodeLinkWidth, kRowHeight));
     txt_findPWDDownCount->onClick = [this] {
         act("txt_findPWDDownCountClick", [this] { state_.txt_findPWDDownCountClick(); });
     };
@@ -205,6 +209,8 @@ TLoginFrame::TLoginFrame(QWidget* parent, TLoginManager& service, TUserPreferenc
     Image2->setObjectName("Image2");
     new ClientAlign(Image2);
     Image2->onClick = [this] { act("Image2Click", [this] { state_.Image2Click(); }); };
+    // A round arrow in a box that the window's shape stretches.
+    Image2->setKeepShape(true);
 
     buildOverlay();
     ssLayout = new AccountTipPanel(this);
@@ -304,7 +310,7 @@ ClickableText* TLoginFrame::makeCodeLink(DesignArea* board, const char* name, co
 {
     auto* link = new ClickableText(QString::fromUtf8("获取验证码"), board);
     link->setObjectName(name);
-    link->setWordWrap(true);
+    link->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     board->place(link, place, kCodeLinkFont);
     return link;
 }

@@ -88,6 +88,8 @@ TChapterFrame::TChapterFrame(QWidget* parent) : QWidget(parent), FBackground(bro
     }
     Image6 = pictureButton(Layout1, "browser/back.png", "browser/back_hover.png");
     Image6->onClick = [this] { BackPress(); };
+    // A round arrow in a box that the window's shape stretches.
+    Image6->setKeepShape(true);
     img_previous = pictureButton(Layout1, "browser/arrow_previous.png", "browser/arrow_previous_hover.png");
     img_previous->onClick = [this] { img_previousClick(); };
     img_next = pictureButton(Layout1, "browser/arrow_next.png", "browser/arrow_next_hover.png");

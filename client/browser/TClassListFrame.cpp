@@ -79,6 +79,8 @@ TClassListFrame::TClassListFrame(QWidget* parent)
     img_next->hide();
     Image2 = pictureButton(this, "browser/back.png", "browser/back_hover.png");
     Image2->onClick = [this] { Image2Click(); };
+    // A round arrow in a box that the window's shape stretches.
+    Image2->setKeepShape(true);
     Image2->hide();
 
     lyt_loginBar = new QWidget(this);

@@ -22,6 +22,7 @@
 #include "tests/client/accounts/AccountScreensFixture.h"
 #include "tests/support/EventPump.h"
 #include "tests/support/MessageRecorder.h"
+#include "tests/support/ScreenGeometry.h"
 #include "tests/support/TempDir.h"
 
 using namespace std::chrono_literals;
@@ -339,6 +340,50 @@ TEST_F(LoginFrameTest, EscClosesTheQRPanelAndTheChoiceOfWay)
     EXPECT_TRUE(client::PressEscape(&layer));
     EXPECT_FALSE(frame->lyt_chooseFindWay->isVisible());
     EXPECT_TRUE(frame->board(LoginBoard::User)->isVisible());
+}
+
+// At every window size the SMS code links write each of their texts on one line inside their box, beside
+// the code box and clear of it, and the back arrow keeps its picture's shape.
+TEST_F(LoginFrameTest, CodeLinksStayOnOneLineAndTheBackArrowKeepsItsShape)
+{
+    struct Link {
+        const char* board;
+        std::function<void()> open;
+        client::ClickableText* link;
+        LoginBox codeBox;
+    };
+    const auto toResetStep2 = [&] {
+        frame->UserFindPassword();
+        type(LoginBox::findPWDUser, "student1");
+        click(frame->img_validateUserSure);
+        ASSERT_TRUE(pumpUntil([&] { return frame->lyt_validateBoard->isVisible(); }));
+        click(frame->ubtn_phone);
+        ASSERT_TRUE(frame->board(LoginBoard::FindPWDFirst)->isVisible());
+    };
+    const Link links[] = {
+        {"phone binding", [&] { frame->UserBind(); }, frame->txt_downCount, LoginBox::registerActive},
+        {"reset step 2", toResetStep2, frame->txt_findPWDDownCount, LoginBox::findPWDActive},
+    };
+    for (const QSize window : testsupport::kWindowSizes) {
+        layer.resize(window);
+        QCoreApplication::processEvents();
+        for (const Link& l : links) {
+            SCOPED_TRACE(std::string(l.board) + " at " + testsupport::sizeText(window));
+            l.open();
+            const QString shown = l.link->text();
+            for (const char* text : {"获取验证码", "59s后重新发送", "重新获取"}) {
+                l.link->setText(QString::fromUtf8(text));
+                EXPECT_TRUE(testsupport::fitsOnOneLine(*l.link)) << text << " in " << testsupport::rectText(l.link->contentsRect());
+            }
+            l.link->setText(shown);
+            const QRectF box = testsupport::placeIn(frame, frame->edit(l.codeBox));
+            const QRectF link = testsupport::placeIn(frame, l.link);
+            EXPECT_FALSE(box.intersects(link)) << testsupport::rectText(box) << " and " << testsupport::rectText(link);
+        }
+        SCOPED_TRACE(testsupport::sizeText(window));
+        EXPECT_TRUE(testsupport::keepsShape(frame->Image2->pictureRect(), frame->Image2->normalPicture().size()))
+            << testsupport::rectText(frame->Image2->pictureRect());
+    }
 }
 
 TEST_F(LoginFrameTest, AResultTipHidesItselfAfterTwoSeconds)

@@ -23,6 +23,7 @@
 #include "tests/client/browser/CourseScreenFixture.h"
 #include "tests/support/EventPump.h"
 #include "tests/support/MessageRecorder.h"
+#include "tests/support/ScreenGeometry.h"
 #include "tools/fixtures/PackageWriter.h"
 
 using namespace client;
@@ -371,6 +372,24 @@ TEST_F(ClassListScreen, ATileRedrawnUnderThePointerShrinksBackToItsPlaceWhenTheP
                 << i;
             EXPECT_FALSE(frame->Tiles()[i]->IsSelected()) << i;
         }
+    }
+}
+
+// The back arrows are round pictures in boxes that the window's shape stretches: at every window size
+// they are drawn in their own proportions, the folder's arrow in the class list and the chapter list's.
+TEST_F(ClassListScreen, TheBackArrowsKeepTheirPicturesShapeAtEveryWindowSize)
+{
+    frame->AddLessonToFrame();
+    ASSERT_TRUE(pumpUntil([this] { return loaded(3); }));
+    QTest::mouseClick(frame->Tiles()[1], Qt::LeftButton);
+    ASSERT_NE(frame->ChapterFrame(), nullptr);
+    for (const QSize window : testsupport::kWindowSizes) {
+        SCOPED_TRACE(testsupport::sizeText(window));
+        frame->resize(window);
+        QCoreApplication::processEvents();
+        for (const HoverImage* arrow : {frame->folderBackArrow(), frame->ChapterFrame()->backArrow()})
+            EXPECT_TRUE(testsupport::keepsShape(arrow->pictureRect(), arrow->normalPicture().size()))
+                << testsupport::rectText(arrow->pictureRect());
     }
 }
 
