@@ -137,6 +137,11 @@ void TSingleClassLesson::Place(const QRect& home)
         ZoomInControl(this);
 }
 
+bool TSingleClassLesson::Zooming() const
+{
+    return ZoomRunning(this);
+}
+
 std::string TSingleClassLesson::LessonMessage() const
 {
     if (!FClassData)

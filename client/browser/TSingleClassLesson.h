@@ -46,6 +46,8 @@ public:
     // new place, and the pointer leaving it brings it back to that place, not to an earlier one.
     void Place(const QRect& home);
     bool IsSelected() const { return FIsSelected; }
+    // The hover zoom (in or out) is under way.
+    bool Zooming() const;
     const QImage& Picture() const { return FPicture; }
     int CurrentFrame() const { return FCurrentBGAniIndex; }
     std::size_t FrameCount() const { return FAniList.size(); }

@@ -362,10 +362,12 @@ TEST_F(ClassListScreen, ATileRedrawnUnderThePointerShrinksBackToItsPlaceWhenTheP
         QTest::mouseMove(frame->windowHandle(), tile->mapTo(frame.get(), tile->rect().center()));
         ASSERT_TRUE(tile->IsSelected());
         c.run();
-        pumpUntil([] { return false; }, std::chrono::milliseconds(250));
-        QTest::mouseMove(frame->windowHandle(), away);
-        pumpUntil([] { return false; }, std::chrono::milliseconds(250));
+        // The page is drawn again at the frame's size before the pointer moves.
+        ASSERT_TRUE(pumpUntil([&] { return frame->classArea()->width() == frame->width() - 200; }));
         const auto places = frame->Grid().tileRects(3);
+        QTest::mouseMove(frame->windowHandle(), away);
+        // The way back is a 0.1 s zoom.
+        ASSERT_TRUE(pumpUntil([&] { return !tile->Zooming(); }));
         for (std::size_t i = 0; i < places.size(); ++i) {
             const auto& r = places[i];
             EXPECT_EQ(placeText(frame->Tiles()[i]->geometry()), placeText(pixelRect(QRectF(r.left, r.top, r.width(), r.height()))))
