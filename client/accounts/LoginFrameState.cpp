@@ -440,6 +440,34 @@ void LoginFrameState::ubtn_weChatClick()
     overlay_.qr = true;
 }
 
+void LoginFrameState::EnterPress()
+{
+    if (overlay_.shown)
+        return;
+    switch (board_) {
+    case LoginBoard::User:
+        img_userLoginBtnClick();
+        break;
+    case LoginBoard::Register:
+        img_registerSureClick();
+        break;
+    case LoginBoard::BindPhone:
+        img_registerNextClick();
+        break;
+    case LoginBoard::FindPWDPrepare:
+        img_validateUserSureClick();
+        break;
+    case LoginBoard::FindPWDFirst:
+        img_findPWDNextClick();
+        break;
+    case LoginBoard::FindPWDSecond:
+        img_findPWDSecondClick();
+        break;
+    case LoginBoard::None:
+        break;
+    }
+}
+
 void LoginFrameState::img_findWayCloseClick()
 {
     overlay_.shown = false;

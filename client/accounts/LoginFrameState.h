@@ -127,6 +127,9 @@ public:
     void txt_reChooseWayByPhoneClick();
     void img_findPWDNextClick();
     void img_findPWDSecondClick();
+    // Enter: the visible board's own button (login, registration, binding, each step of a reset);
+    // nothing while the choice of way or the QR panel is up.
+    void EnterPress();
     // The eye of a password box toggles its masking.
     void eyeClick(LoginBox box);
     // The back arrow.

@@ -1,6 +1,7 @@
 #include "client/accounts/TLoginFrame.h"
 
 #include <QLabel>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QResizeEvent>
@@ -14,6 +15,7 @@
 #include "client/accounts/OfficialQRPanel.h"
 #include "client/services/CommonUtils.h"
 #include "client/shell/DesignLayout.h"
+#include "client/shell/EscapeKey.h"
 #include "client/shell/HoverImage.h"
 #include "platform/gui/ErrorReport.h"
 
@@ -42,6 +44,10 @@ constexpr double kBoxLeft = 180;
 constexpr double kBoxWidth = 281;
 constexpr double kCodeBoxWidth = 211;
 constexpr double kRowHeight = 50;
+// The SMS code link takes the room right of the code box, up to the board's margin, so that
+// "59s后重新发送" stays on one line at the link's font size; its text starts next to the box.
+constexpr double kCodeLinkLeft = kBoxLeft + kCodeBoxWidth + 6;
+constexpr double kCodeLinkWidth = 104;
 
 const QColor kCoral(0xFF, 0x7F, 0x50);
 
@@ -138,7 +144,7 @@ TLoginFrame::TLoginFrame(QWidget* parent, TLoginManager& service, TUserPreferenc
             QRectF(kBoxLeft, kFirstRow, kBoxWidth, kRowHeight));
     makeBox(binding, LoginBox::registerActive, "uedt_registerActive", "请输入验证码",
             QRectF(kBoxLeft, kSecondRow, kCodeBoxWidth, kRowHeight));
-    txt_downCount = makeCodeLink(binding, "txt_downCount", QRectF(kBoxLeft + kBoxWidth - 65, kSecondRow, 65, kRowHeight));
+    txt_downCount = makeCodeLink(binding, "txt_downCount", QRectF(kCodeLinkLeft, kSecondRow, kCodeLinkWidth, kRowHeight));
     txt_downCount->onClick = [this] { act("txt_downCountClick", [this] { state_.txt_downCountClick(); }); };
     img_registerNext = makeButton(binding, "img_registerNext", QRectF(120, 282, 300, 60));
     img_registerNext->onClick = [this] { act("img_registerNextClick", [this] { state_.img_registerNextClick(); }); };
@@ -170,7 +176,7 @@ TLoginFrame::TLoginFrame(QWidget* parent, TLoginManager& service, TUserPreferenc
     makeBox(first, LoginBox::findPWDActive, "uedt_findPWDActive", "请输入验证码",
             QRectF(kBoxLeft, kSecondRow, kCodeBoxWidth, kRowHeight));
     txt_findPWDDownCount =
-        makeCodeLink(first, "txt_findPWDDownCount", QRectF(kBoxLeft + kBoxWidth - 65, kSecondRow, 65, kRowHeight));
+        makeCodeLink(first, "txt_findPWDDownCount", QRectF(kCodeLinkLeft, kSecondRow, kCodeLinkWidth, kRowHeight));
     txt_findPWDDownCount->onClick = [this] {
         act("txt_findPWDDownCountClick", [this] { state_.txt_findPWDDownCountClick(); });
     };
@@ -203,6 +209,8 @@ TLoginFrame::TLoginFrame(QWidget* parent, TLoginManager& service, TUserPreferenc
     Image2->setObjectName("Image2");
     new ClientAlign(Image2);
     Image2->onClick = [this] { act("Image2Click", [this] { state_.Image2Click(); }); };
+    // A round arrow in a box that the window's shape stretches.
+    Image2->setKeepShape(true);
 
     buildOverlay();
     ssLayout = new AccountTipPanel(this);
@@ -302,7 +310,7 @@ ClickableText* TLoginFrame::makeCodeLink(DesignArea* board, const char* name, co
 {
     auto* link = new ClickableText(QString::fromUtf8("获取验证码"), board);
     link->setObjectName(name);
-    link->setWordWrap(true);
+    link->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     board->place(link, place, kCodeLinkFont);
     return link;
 }
@@ -373,6 +381,8 @@ void TLoginFrame::buildOverlay()
     lyt_qr = new OfficialQRPanel(lyt_chooseFindWay, true);
     lyt_qr->onClose = [this] { act("img_closeQRClick", [this] { state_.img_closeQRClick(); }); };
     lyt_qr->onRechoose = [this] { act("txt_rechooseWayClick", [this] { state_.txt_rechooseWayClick(); }); };
+    CloseOnEscape(lyt_qr, lyt_qr->onClose);
+    CloseOnEscape(lyt_validateBoard, img_findWayClose->onClick);
     lyt_chooseFindWay->hide();
 }
 
@@ -442,6 +452,27 @@ void TLoginFrame::leave()
         hide();
 }
 
+void TLoginFrame::focusFirstBox(QWidget* shown)
+{
+    // The student types at once, and Enter reaches the frame, without first clicking into a box. A
+    // hidden frame takes no focus: keys would reach it behind the screen in front.
+    if (shown == nullptr || !shown->isVisible() || shown->isAncestorOf(shown->window()->focusWidget()))
+        return;
+    QLineEdit* first = nullptr;
+    for (QLineEdit* edit : shown->findChildren<QLineEdit*>(Qt::FindDirectChildrenOnly)) {
+        if (edit->isReadOnly())
+            continue;
+        if (edit->text().isEmpty()) {
+            first = edit;
+            break;
+        }
+        if (first == nullptr)
+            first = edit;
+    }
+    if (first)
+        first->setFocus(Qt::OtherFocusReason);
+}
+
 void TLoginFrame::renderLink(ClickableText* text, const CodeLink& link)
 {
     text->setText(QString::fromStdString(link.text));
@@ -469,6 +500,8 @@ void TLoginFrame::render()
         setButtonPictures(img_findPWDNext, login_imageList, kNextButtonItem);
         setButtonPictures(img_findPWDSecond, login_imageList, kConfirmButtonItem);
     }
+    if (!state_.overlay().shown)
+        focusFirstBox(board(visible));
     for (std::size_t i = 1; i < kLoginBoxCount; ++i) {
         const auto box = static_cast<LoginBox>(i);
         QLineEdit* edit = edits_[i];
@@ -552,6 +585,23 @@ void TLoginFrame::layOutOverlay()
         pixelRect(QRectF((width() - way.width()) / 2, (height() - way.height()) / 2, way.width(), way.height())));
     const double side = std::min({kQRSide, static_cast<double>(width()), static_cast<double>(height())});
     lyt_qr->setGeometry(pixelRect(QRectF((width() - side) / 2, (height() - side) / 2, side, side)));
+}
+
+void TLoginFrame::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!state_.overlay().shown)
+        focusFirstBox(board(state_.visibleBoard()));
+}
+
+void TLoginFrame::keyPressEvent(QKeyEvent* event)
+{
+    if (isVisible() && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+        act("EnterPress", [this] { state_.EnterPress(); });
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void TLoginFrame::resizeEvent(QResizeEvent* event)

@@ -82,6 +82,9 @@ public:
 protected:
     // Layout1Resize and lyt_chooseFindWayResize.
     void resizeEvent(QResizeEvent* event) override;
+    // Enter (from a box or the frame) submits the visible board as its button would.
+    void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     DesignArea* makeBoard(LoginBoard which);
@@ -99,6 +102,9 @@ private:
     // Draws the state into the controls.
     void render();
     void renderLink(ClickableText* text, const CodeLink& link);
+    // Puts the focus in the first empty box of the board shown (its first box when none is empty),
+    // unless the focus is already in that board.
+    void focusFirstBox(QWidget* shown);
     void leave();
 
     LoginFrameState state_;

@@ -10,6 +10,7 @@
 #include "client/accounts/BindPanelLayout.h"
 #include "client/accounts/OfficialQRPanel.h"
 #include "client/shell/DesignLayout.h"
+#include "client/shell/EscapeKey.h"
 #include "client/shell/HoverImage.h"
 #include "platform/gui/ErrorReport.h"
 
@@ -74,6 +75,8 @@ TUserBindFrame::TUserBindFrame(QWidget* AParent) : QWidget(AParent)
 
     lyt_qr = new OfficialQRPanel(this, false);
     lyt_qr->onClose = [this] { img_closeQRClick(); };
+    CloseOnEscape(lyt_qr, [this] { img_closeQRClick(); });
+    CloseOnEscape(lyt_bindBoard, [this] { img_closeClick(); });
 
     popUp_ = new QSequentialAnimationGroup(this);
     loadPictures();

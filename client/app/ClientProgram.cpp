@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QFile>
-#include <QMessageBox>
 #include <QThread>
 
 #include <cstdio>
@@ -20,7 +19,9 @@
 #include "platform/core/MessageHook.h"
 #include "platform/core/ProgramFolder.h"
 #include "platform/core/WorkerHost.h"
+#include "platform/gui/InterfaceLanguage.h"
 #include "platform/gui/MainThread.h"
+#include "platform/gui/MessageBox.h"
 #include "platform/gui/StyleBook.h"
 
 namespace client {
@@ -76,27 +77,21 @@ ClientProgram::~ClientProgram()
     TLogger::ReleaseInstance();
 }
 
-namespace {
-
-// The program's simple message box: without it the screens' notices ("网络连接异常，请检查网络状态" and
-// the like) would reach only the standard error. A text sent from a worker is shown on the main thread.
-void installMessageDialog(QApplication& app)
+void PrepareApplication(QApplication& app)
 {
+    if (!platform::gui::installInterfaceLanguage(app))
+        std::fprintf(stderr, "Qt's Chinese translation not found; Qt's own texts stay in English\n");
+    // Without the box the screens' notices ("网络连接异常，请检查网络状态" and the like) would reach only
+    // the standard error.
     const platform::gui::DispatchTarget target = platform::gui::dispatchTargetOf(&app);
     platform::setMessageHandler([&app, target](const std::string& text) {
-        const auto show = [text] {
-            QMessageBox box(QMessageBox::NoIcon, QString::fromStdString("琥珀围棋（学生版）"), QString::fromStdString(text),
-                            QMessageBox::Ok);
-            box.exec();
-        };
+        const auto show = [text] { platform::gui::execMessageBox(QMessageBox::NoIcon, kMainCaption, text, QMessageBox::Ok); };
         if (QThread::currentThread() == app.thread())
             show();
         else
             platform::gui::postToMainThread(target, "message box", show);
     });
 }
-
-}  // namespace
 
 int RunClient(int argc, char** argv)
 {
@@ -113,7 +108,7 @@ int RunClient(int argc, char** argv)
     if (!InstallProgramStyleBook(ProgramAssetFolder()))
         std::fprintf(stderr, "style sheet not found; running with plain looks\n");
 
-    installMessageDialog(app);
+    PrepareApplication(app);
     ClientProgram program;
     program.window().showMaximized();
     const int result = app.exec();

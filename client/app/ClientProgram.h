@@ -26,6 +26,11 @@ bool InstallProgramStyleBook(const std::string& assetFolder);
 // The screens the program's window hosts.
 MainWindowScreens ProgramScreens();
 
+// Readies the application object for the screens: Qt's own texts (context menus, dialog buttons) in
+// Chinese whatever the locale, and the message box that shows the screens' notices (a notice sent from
+// a worker is shown on the main thread).
+void PrepareApplication(QApplication& app);
+
 class ClientProgram {
 public:
     // Needs the application object. Starts the services, installs the style book and makes the window

@@ -1,10 +1,10 @@
 #include "client/app/TForm1.h"
 
 #include <QLabel>
-#include <QMessageBox>
 #include <QPainter>
 #include <QPainterPath>
 #include <QProgressBar>
+#include <QKeyEvent>
 #include <QResizeEvent>
 #include <QShowEvent>
 #include <QTimer>
@@ -21,9 +21,11 @@
 #include "client/services/TDownloadPackageThread.h"
 #include "client/services/TLogger.h"
 #include "client/shell/DesignLayout.h"
+#include "client/shell/EscapeKey.h"
 #include "platform/core/MessageHook.h"
 #include "platform/core/ProgramFolder.h"
 #include "platform/gui/ErrorReport.h"
+#include "platform/gui/QuestionBox.h"
 
 namespace client {
 
@@ -130,10 +132,7 @@ void placeIn(QWidget& panel, QWidget* child, double x, double y, double w, doubl
 TForm1::TForm1(MainWindowScreens screens, platform::WorkerHost& host)
     : QWidget(nullptr), screens_(std::move(screens)), host_(host)
 {
-    AskQuestion = [this](const std::string& question) {
-        return QMessageBox::question(this, QString::fromStdString("平台提示"), QString::fromStdString(question),
-                                     QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
-    };
+    AskQuestion = [](const std::string& question) { return platform::gui::askYesNo(question, kWindowQuestionCaption); };
     CurrentAccount = [] { return LoginManager().UserBaseInfo(); };
 
     resize(static_cast<int>(kDesignWidth), static_cast<int>(kDesignHeight));
@@ -207,6 +206,15 @@ void TForm1::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     act("Layout1Resize", [this] { Layout1Resize(); });
+}
+
+void TForm1::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && PressEscape(this)) {
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void TForm1::act(const char* operation, const std::function<void()>& body)

@@ -53,8 +53,8 @@ public:
     void progressTimerTimer();
     void Timer2Timer();
 
-    // The Yes/No question of the window; true for Yes. The program asks with a message box; tests
-    // answer in its place.
+    // The Yes/No question of the window; true for Yes. The program asks with the screens' question box
+    // (platform::gui::askYesNo); tests answer in its place.
     std::function<bool(const std::string& question)> AskQuestion;
     // The account of the last login, as the after-login callback reads it (the account service's).
     std::function<TUserInfo()> CurrentAccount;
@@ -91,6 +91,8 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    // Esc that no control took closes the dialog panel in front (client::PressEscape).
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void FormCreate();
@@ -146,6 +148,7 @@ private:
 
 // The window's texts.
 inline const std::string kMainCaption = "琥珀围棋（学生版）";
+inline const std::string kWindowQuestionCaption = "平台提示";
 inline const std::string kVersionText = "V 1.0.0";
 inline const std::string kCheckingResourcesText = "正在检查资源包更新...";
 inline const std::string kDownloadingText = "正在下载资源包，请稍候...";

@@ -22,6 +22,7 @@
 #include "client/services/THttpThread.h"
 #include "client/services/TLogger.h"
 #include "client/shell/DesignLayout.h"
+#include "client/shell/EscapeKey.h"
 #include "client/shell/HoverImage.h"
 #include "platform/core/MessageHook.h"
 #include "platform/gui/ErrorReport.h"
@@ -87,6 +88,8 @@ TChapterFrame::TChapterFrame(QWidget* parent) : QWidget(parent), FBackground(bro
     }
     Image6 = pictureButton(Layout1, "browser/back.png", "browser/back_hover.png");
     Image6->onClick = [this] { BackPress(); };
+    // A round arrow in a box that the window's shape stretches.
+    Image6->setKeepShape(true);
     img_previous = pictureButton(Layout1, "browser/arrow_previous.png", "browser/arrow_previous_hover.png");
     img_previous->onClick = [this] { img_previousClick(); };
     img_next = pictureButton(Layout1, "browser/arrow_next.png", "browser/arrow_next_hover.png");
@@ -112,6 +115,7 @@ TChapterFrame::TChapterFrame(QWidget* parent) : QWidget(parent), FBackground(bro
     txt_title->setStyleSheet("color: white; background: transparent;");
     img_closeDetail = pictureButton(lyt_chapterDetail, "browser/close.png", "browser/close_hover.png");
     img_closeDetail->onClick = [this] { lyt_chapterDetail->hide(); };
+    CloseOnEscape(lyt_chapterDetail, img_closeDetail->onClick);
     img_playVideo = pictureButton(lyt_chapterDetail, "browser/play.png", "browser/play_hover.png");
     img_playVideo->onClick = [this] {
         showLayer(lyt_historyBoard);

@@ -79,6 +79,8 @@ TClassListFrame::TClassListFrame(QWidget* parent)
     img_next->hide();
     Image2 = pictureButton(this, "browser/back.png", "browser/back_hover.png");
     Image2->onClick = [this] { Image2Click(); };
+    // A round arrow in a box that the window's shape stretches.
+    Image2->setKeepShape(true);
     Image2->hide();
 
     lyt_loginBar = new QWidget(this);
@@ -341,7 +343,7 @@ void TClassListFrame::DrawLessonInContainer()
             TSingleClassLesson* tile = FClassLessonManager[static_cast<std::size_t>(placed)];
             const TClassIconItem& item = *FIconList[static_cast<std::size_t>(placed + ClassGrid::kPerPage * FCurrentPage)];
             const auto& r = rects[static_cast<std::size_t>(placed)];
-            tile->setGeometry(pixelRect(QRectF(r.left, r.top, r.width(), r.height())));
+            tile->Place(pixelRect(QRectF(r.left, r.top, r.width(), r.height())));
             tile->SetClassData(&item);
             tile->SetAnimationCount(item.AniCount);
             tile->SetBackGroundImagePath(ClassPicturePath(item));

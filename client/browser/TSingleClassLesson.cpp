@@ -128,6 +128,20 @@ void TSingleClassLesson::Recovery()
         FGBAniTimer.stop();
 }
 
+void TSingleClassLesson::Place(const QRect& home)
+{
+    // A zoom under way would end around the old place, and the way back would lead there.
+    ZoomResetControl(this);
+    setGeometry(home);
+    if (FIsSelected)
+        ZoomInControl(this);
+}
+
+bool TSingleClassLesson::Zooming() const
+{
+    return ZoomRunning(this);
+}
+
 std::string TSingleClassLesson::LessonMessage() const
 {
     if (!FClassData)

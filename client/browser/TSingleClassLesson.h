@@ -42,7 +42,12 @@ public:
 
     // Unselects at once, without the zoom, and stops the animation.
     void Recovery();
+    // Puts the tile at its place on the page. A tile enlarged under the pointer stays enlarged around its
+    // new place, and the pointer leaving it brings it back to that place, not to an earlier one.
+    void Place(const QRect& home);
     bool IsSelected() const { return FIsSelected; }
+    // The hover zoom (in or out) is under way.
+    bool Zooming() const;
     const QImage& Picture() const { return FPicture; }
     int CurrentFrame() const { return FCurrentBGAniIndex; }
     std::size_t FrameCount() const { return FAniList.size(); }

@@ -204,6 +204,14 @@ void ZoomResetControl(QWidget* control)
     control->setGeometry(home.toRect());
 }
 
+bool ZoomRunning(const QWidget* control)
+{
+    if (control == nullptr)
+        return false;
+    const auto* running = control->findChild<QPropertyAnimation*>(kZoomAnimation, Qt::FindDirectChildrenOnly);
+    return running != nullptr && running->state() == QAbstractAnimation::Running;
+}
+
 void DelayWithMessages(int milliseconds)
 {
     if (QCoreApplication::instance() == nullptr) {

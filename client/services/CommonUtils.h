@@ -61,6 +61,8 @@ void ZoomInControl(QWidget* control);
 void ZoomOutControl(QWidget* control);
 // Puts a zoomed tile back in its place at once, ending a zoom under way. Main thread.
 void ZoomResetControl(QWidget* control);
+// A hover zoom of the control is under way.
+bool ZoomRunning(const QWidget* control);
 
 // Returns after milliseconds, running the application's events meanwhile (a handler of another event
 // may run inside). Main thread.

@@ -4,6 +4,8 @@
 
 #include <QEvent>
 #include <QFont>
+#include <QFontMetricsF>
+#include <QString>
 #include <QPointer>
 #include <QRect>
 #include <QRectF>
@@ -21,6 +23,30 @@ inline QRect pixelRect(const QRectF& rect)
     const int top = static_cast<int>(std::lround(rect.top()));
     return {left, top, static_cast<int>(std::lround(rect.right())) - left,
             static_cast<int>(std::lround(rect.bottom())) - top};
+}
+
+// The largest rectangle of shape's proportions centred in box; box itself for a shape without size.
+inline QRectF fittedToShape(const QRectF& box, const QSizeF& shape)
+{
+    if (shape.width() <= 0 || shape.height() <= 0 || box.isEmpty())
+        return box;
+    const double scale = std::min(box.width() / shape.width(), box.height() / shape.height());
+    const QSizeF size(shape.width() * scale, shape.height() * scale);
+    return {box.center().x() - size.width() / 2, box.center().y() - size.height() / 2, size.width(), size.height()};
+}
+
+// The largest whole pixel size, at most largest and at least 1, at which text laid out with flags (Qt
+// alignment and wrapping flags) fits in a box of the given size.
+inline int fittedPixelSize(QFont font, const QString& text, const QSizeF& box, int flags, double largest)
+{
+    int size = std::max(1, static_cast<int>(std::lround(largest)));
+    for (; size > 1; --size) {
+        font.setPixelSize(size);
+        const QRectF needed = QFontMetricsF(font).boundingRect(QRectF(QPointF(0, 0), box), flags, text);
+        if (needed.width() <= box.width() && needed.height() <= box.height())
+            break;
+    }
+    return size;
 }
 
 // Sets the widget's font to size pixels, rounded, at least 1.

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <utility>
 
+#include "client/shell/DesignLayout.h"
 #include "platform/gui/ErrorReport.h"
 
 namespace client {
@@ -30,11 +31,22 @@ void HoverImage::setPictures(QImage normal, QImage hover)
     update();
 }
 
+void HoverImage::setKeepShape(bool keep)
+{
+    keepShape_ = keep;
+    update();
+}
+
+QRectF HoverImage::pictureRect() const
+{
+    return keepShape_ ? fittedToShape(rect(), normal_.size()) : QRectF(rect());
+}
+
 void HoverImage::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    const QRectF area = rect();
+    const QRectF area = pictureRect();
     if (!normal_.isNull() && level_ < 1.0) {
         painter.setOpacity(1.0);
         painter.drawImage(area, normal_);

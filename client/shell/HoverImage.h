@@ -1,7 +1,8 @@
 #pragma once
 // A picture control that cross-fades to its hover picture while the pointer is over it and back when
 // the pointer leaves, the way the screens' picture buttons behave. Pictures are stretched over the
-// control. Its hooks run guarded: an exception is reported and never reaches the event loop.
+// control, or drawn in their own proportions when asked (a round button in a box that the window's
+// shape stretches). Its hooks run guarded: an exception is reported and never reaches the event loop.
 
 #include <QImage>
 #include <QVariantAnimation>
@@ -22,6 +23,10 @@ public:
     // How far the hover picture has faded in: 0 normal, 1 hover.
     double hoverLevel() const { return level_; }
     int fadeMilliseconds() const { return fadeMilliseconds_; }
+    // Draws the pictures in the proportions of the normal picture, centred, in place of stretching them.
+    void setKeepShape(bool keep);
+    // Where the pictures are drawn, in the control's coordinates.
+    QRectF pictureRect() const;
 
     // A left button pressed and released over the control.
     std::function<void()> onClick;
@@ -44,6 +49,7 @@ private:
     int fadeMilliseconds_;
     QVariantAnimation fade_;
     bool pressed_ = false;
+    bool keepShape_ = false;
 };
 
 }  // namespace client

@@ -52,10 +52,11 @@ FramePlaces framePlaces(QSizeF frame)
     p.feedback = QRectF(488 * sx, 80 * sy, 300 * sx, 300 * sx);
     p.mascot = scaled(133, 183, 960, 32, sx, sy);
     // The mascot reaches down beside the title line and is drawn over it: the title is written short of
-    // it, on a second line when it must.
+    // it, half a letter away at least, on a second line when it must.
     p.titleText = QRectF(0, 0, p.title.width(), p.title.height());
-    if (p.mascot.top() < p.title.bottom() && p.mascot.bottom() > p.title.top() && p.mascot.left() < p.title.right())
-        p.titleText.setWidth(std::max(0.0, p.mascot.left() - p.title.left() - 8 * sx));
+    const double gap = std::max(8 * sx, p.titleFontSize / 2);
+    if (p.mascot.top() < p.title.bottom() && p.mascot.bottom() > p.title.top() && p.mascot.left() - gap < p.title.right())
+        p.titleText.setWidth(std::max(0.0, p.mascot.left() - p.title.left() - gap));
     p.studyLayer = studyLayerRect(frame);
     return p;
 }

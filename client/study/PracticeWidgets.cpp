@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "client/shell/DesignLayout.h"
 #include "platform/gui/ErrorReport.h"
 
 namespace client::practice {
@@ -53,12 +54,39 @@ void TitleText::setAngle(double degrees)
     update();
 }
 
+namespace {
+constexpr int kTitleLineFlags = Qt::AlignTop | Qt::AlignHCenter;
+constexpr int kTitleFlags = kTitleLineFlags | Qt::TextWordWrap;
+constexpr double kSmallestLineTitle = 0.75;
+}  // namespace
+
 void TitleText::setPixelSize(double size)
 {
-    QFont f = font();
-    f.setPixelSize(std::max(1, static_cast<int>(std::lround(size))));
-    setFont(f);
+    pixelSize_ = size;
     update();
+}
+
+std::pair<QFont, int> TitleText::shownLayout() const
+{
+    QFont shown = font();
+    const int oneLine = fittedPixelSize(shown, text_, size(), kTitleLineFlags, pixelSize_);
+    if (oneLine >= kSmallestLineTitle * pixelSize_) {
+        shown.setPixelSize(oneLine);
+        return {shown, kTitleLineFlags};
+    }
+    shown.setPixelSize(fittedPixelSize(shown, text_, size(), kTitleFlags, pixelSize_));
+    return {shown, kTitleFlags};
+}
+
+QFont TitleText::shownFont() const
+{
+    return shownLayout().first;
+}
+
+QRectF TitleText::textRect() const
+{
+    const auto [shown, flags] = shownLayout();
+    return QFontMetricsF(shown).boundingRect(QRectF(rect()), flags, text_);
 }
 
 void TitleText::paintEvent(QPaintEvent*)
@@ -70,9 +98,10 @@ void TitleText::paintEvent(QPaintEvent*)
     painter.translate(centre);
     painter.rotate(angle_);
     painter.translate(-centre);
+    const auto [shown, flags] = shownLayout();
     painter.setPen(colour_);
-    painter.setFont(font());
-    painter.drawText(QRectF(rect()), Qt::AlignTop | Qt::AlignHCenter | Qt::TextWordWrap, text_);
+    painter.setFont(shown);
+    painter.drawText(QRectF(rect()), flags, text_);
 }
 
 MascotPicture::MascotPicture(QWidget* parent) : QWidget(parent)

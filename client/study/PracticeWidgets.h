@@ -3,6 +3,7 @@
 // title, the mascot with its two looping strip animations, and the option button of the choice panel.
 
 #include <QColor>
+#include <QFont>
 #include <QImage>
 #include <QTimer>
 #include <QVariantAnimation>
@@ -10,6 +11,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 
 namespace client::practice {
 
@@ -37,13 +39,22 @@ public:
     void setColour(QColor colour);
     double angle() const { return angle_; }
     void setAngle(double degrees);
+    // The title's size. A title too wide for its box is written on one line a little smaller (down to
+    // three quarters of the size), else on more lines, as small as it must to fit the box.
     void setPixelSize(double size);
+    // The font the title is written in, and where the text stands (before the rotation).
+    QFont shownFont() const;
+    QRectF textRect() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // The font and the alignment and wrapping flags the title is written with.
+    std::pair<QFont, int> shownLayout() const;
+
     QString text_;
+    double pixelSize_ = 26;
     QColor colour_;
     double angle_ = 0;
 };

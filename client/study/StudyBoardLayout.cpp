@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "client/study/StudyBoardArt.h"
+
 namespace client::studyboard {
 
 FramePlaces framePlaces(QSizeF frame)
@@ -11,8 +13,13 @@ FramePlaces framePlaces(QSizeF frame)
     const auto place = [a, b](double x, double y, double width, double height) {
         return QRectF(x * a, y * b, width * a, height * b);
     };
+    const auto placeRect = [&place](const QRectF& design) {
+        return place(design.x(), design.y(), design.width(), design.height());
+    };
     FramePlaces places;
-    places.board = place(80, 40, 625, 625);
+    places.board = placeRect(kBoardArea);
+    places.boardFrame = placeRect(kBoardFrame);
+    places.buttonPanel = placeRect(kButtonPanel);
     places.previous = place(744, 148, 85, 106);
     places.next = place(744, 269, 85, 106);
     places.again = place(730, 390, 114, 110);

@@ -29,6 +29,9 @@ struct FramePlaces {
     QRectF alternate; // `Image7` and `Rectangle4`
     QRectF checkBox;  // `CheckBox1`
     double checkBoxFontSize = 0;
+    // Drawn by the background picture: the board's frame and the panel behind the buttons.
+    QRectF boardFrame;
+    QRectF buttonPanel;
 };
 FramePlaces framePlaces(QSizeF frame);
 

@@ -1,6 +1,7 @@
 #include "client/study/TtytFrame.h"
 
 #include <QLabel>
+#include <QPainter>
 #include <QResizeEvent>
 
 #include <algorithm>
@@ -23,6 +24,46 @@ QImage picture(const QString& name)
     return QImage("assets:" + name);
 }
 
+// The frame's background: the paper picture stretched over the frame and, painted under the board's
+// square, the board's bed, which so follows the board whatever the frame's shape.
+class ListeningBackground final : public QWidget {
+public:
+    explicit ListeningBackground(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_TransparentForMouseEvents); }
+    bool hasPicture() const { return !picture_.isNull(); }
+    void setPicture(QImage picture)
+    {
+        picture_ = std::move(picture);
+        update();
+    }
+    const QRect& bed() const { return bed_; }
+    void setBed(const QRect& bed)
+    {
+        bed_ = bed;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.setRenderHint(QPainter::Antialiasing);
+        if (!picture_.isNull())
+            painter.drawImage(QRectF(rect()), picture_);
+        if (bed_.isEmpty())
+            return;
+        // A shaded, rounded square a little inside the board's square (design: 750 wide).
+        const double unit = bed_.width() / 750.0;
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(90, 60, 30, 36));
+        painter.drawRoundedRect(QRectF(bed_).adjusted(4 * unit, 6 * unit, -4 * unit, -4 * unit), 16 * unit, 16 * unit);
+    }
+
+private:
+    QImage picture_;
+    QRect bed_;
+};
+
 }  // namespace
 
 TtytFrame::TtytFrame(QWidget* parent, std::unique_ptr<platform::media::MediaPlayer> player,
@@ -36,11 +77,8 @@ TtytFrame::TtytFrame(QWidget* parent, std::unique_ptr<platform::media::MediaPlay
         player = std::move(sound);
     }
     resize(kDesignWidth, kDesignHeight);
-    auto* background = new QLabel(this);
-    background->setObjectName("Image1");
-    background->setScaledContents(true);
-    background->setAttribute(Qt::WA_TransparentForMouseEvents);
-    Image1 = background;
+    Image1 = new ListeningBackground(this);
+    Image1->setObjectName("Image1");
     Layout2 = new QWidget(this);
     Layout2->setObjectName("Layout2");
     Rectangle1 = new QWidget(Layout2);
@@ -77,9 +115,9 @@ void TtytFrame::loadPictures()
         blackimg = platform::gui::Bitmap(picture("stones/black.png"));
     if (whiteimg.isEmpty())
         whiteimg = platform::gui::Bitmap(picture("stones/white.png"));
-    auto* background = static_cast<QLabel*>(Image1);
-    if (background->pixmap().isNull())
-        background->setPixmap(QPixmap::fromImage(picture("listening/background.png")));
+    auto* background = static_cast<ListeningBackground*>(Image1);
+    if (!background->hasPicture())
+        background->setPicture(picture("listening/background.png"));
 }
 
 void TtytFrame::prepare()
@@ -176,6 +214,11 @@ void TtytFrame::showFrame(platform::Stream& frames)
         xBoard->ReadFrameImageFromStream(frames);
 }
 
+QRect TtytFrame::boardBed() const
+{
+    return static_cast<const ListeningBackground*>(Image1)->bed();
+}
+
 void TtytFrame::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
@@ -186,9 +229,11 @@ void TtytFrame::LayoutFrame()
 {
     Image1->setGeometry(rect());
     Layout2->setGeometry(rect());
-    // The board keeps the largest square of its area, centred across it, also as the window changes.
+    // The board keeps the largest square of its area, centred both ways, also as the window changes;
+    // its bed in the background lies under it.
     const int side = std::min(Layout2->width(), Layout2->height());
-    Rectangle1->setGeometry(Layout2->width() / 2 - side / 2, 0, side, side);
+    Rectangle1->setGeometry(Layout2->width() / 2 - side / 2, Layout2->height() / 2 - side / 2, side, side);
+    static_cast<ListeningBackground*>(Image1)->setBed(Rectangle1->geometry());
     if (xBoard)
         xBoard->setGeometry(Rectangle1->rect());
     Text2->setGeometry(Layout2->rect());

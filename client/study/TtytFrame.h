@@ -50,6 +50,8 @@ public:
     boardview::forplay::TvgWQBoard* board() const { return xBoard; }
 
     QWidget* Image1 = nullptr;
+    // Where the background paints the board's bed, in the frame's coordinates.
+    QRect boardBed() const;
     QWidget* Layout2 = nullptr;
     QWidget* Rectangle1 = nullptr;
     QLabel* Text2 = nullptr;

@@ -1,7 +1,6 @@
 #include "platform/gui/InfoBox.h"
 
-#include <QMessageBox>
-#include <QString>
+#include "platform/gui/MessageBox.h"
 
 namespace platform::gui {
 namespace {
@@ -22,9 +21,7 @@ void showInfoBox(const std::string& text, const std::string& caption)
         handler(text, caption);
         return;
     }
-    QMessageBox box(QMessageBox::Information, QString::fromStdString(caption), QString::fromStdString(text),
-                    QMessageBox::Ok);
-    box.exec();
+    execMessageBox(QMessageBox::Information, caption, text, QMessageBox::Ok);
 }
 
 InfoBoxHandler setInfoBoxHandler(InfoBoxHandler handler)

@@ -1,7 +1,6 @@
 #include "platform/gui/QuestionBox.h"
 
-#include <QMessageBox>
-#include <QString>
+#include "platform/gui/MessageBox.h"
 
 namespace platform::gui {
 namespace {
@@ -20,11 +19,8 @@ bool askYesNo(const std::string& text, const std::string& caption)
     const QuestionHandler handler = installedHandler();
     if (handler)
         return handler(text, caption);
-    QMessageBox box(QMessageBox::Question, QString::fromStdString(caption), QString::fromStdString(text),
-                    QMessageBox::Yes | QMessageBox::No);
-    box.setDefaultButton(QMessageBox::Yes);
-    box.setEscapeButton(QMessageBox::No);
-    return box.exec() == QMessageBox::Yes;
+    return execMessageBox(QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes,
+                          QMessageBox::No) == QMessageBox::Yes;
 }
 
 QuestionHandler setQuestionHandler(QuestionHandler handler)

@@ -20,6 +20,7 @@
 #include "platform/core/Zlib.h"
 #include "records/zipPackage.h"
 #include "tests/tools/SocketClient.h"
+#include "tools/server/SamplePictures.h"
 
 using namespace std::chrono_literals;
 using server::HttpServer;
@@ -29,6 +30,21 @@ using testsupport::HttpReply;
 namespace pages = server::pages;
 
 namespace {
+
+// The band of a class picture where a course's artwork writes the class's name holds white writing.
+bool nameWritten(const std::string& png) {
+    QImage picture;
+    if (!picture.loadFromData(QByteArray(png.data(), static_cast<qsizetype>(png.size())))) return false;
+    picture = picture.convertToFormat(QImage::Format_ARGB32);
+    const QRect band = server::tileNameBand(picture.width(), picture.height()).toAlignedRect() & picture.rect();
+    int ink = 0;
+    for (int y = band.top(); y <= band.bottom(); ++y)
+        for (int x = band.left(); x <= band.right(); ++x) {
+            const QColor c = picture.pixelColor(x, y);
+            ink += c.alpha() == 255 && c.red() >= 250 && c.green() >= 250 && c.blue() >= 250 ? 1 : 0;
+        }
+    return ink * 50 >= band.width() * band.height();
+}
 
 class SampleCourseTest : public ::testing::Test {
 protected:
@@ -205,6 +221,7 @@ TEST_F(SampleCourseTest, ClassListsAreJsonInCodePage936WithPicturesBehindThem) {
             ASSERT_EQ(picture.status, 200);
             if (aniCount < 2) {
                 EXPECT_TRUE(picture.body.starts_with("\x89PNG"));
+                EXPECT_TRUE(nameWritten(picture.body)) << names.back();
                 continue;
             }
             ++animated;
@@ -215,6 +232,7 @@ TEST_F(SampleCourseTest, ClassListsAreJsonInCodePage936WithPicturesBehindThem) {
             for (std::string frame : frames) {
                 if (frame.ends_with("\r")) frame.pop_back();
                 EXPECT_TRUE(entry(package, frame).starts_with("\x89PNG")) << frame;
+                EXPECT_TRUE(nameWritten(entry(package, frame))) << names.back() << " " << frame;
             }
         }
         EXPECT_EQ(names, c.names);

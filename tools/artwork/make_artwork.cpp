@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+#include "client/study/StudyBoardArt.h"
+
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
@@ -480,41 +482,53 @@ QImage ricePaper(int width, int height, const PaperLook& look, const std::functi
     return image;
 }
 
+// The drawn parts of a framed background, in design units.
+struct FramedParts {
+    QRectF boardArea;
+    QRectF boardFrame;  // the frame's outer edge (its shadow)
+    double rimMargin;   // the rim's distance outside the board area
+    QRectF panel;       // behind the buttons
+    double panelRadius;
+};
+
 // A background of design size: paper, a darker frame around the board area and a soft panel behind the
-// buttons (both rectangles in design units).
-QImage framedPaper(int width, int height, QSizeF design, const QRectF& boardArea, const QRectF& panelArea,
-                   const PaperLook& look)
+// buttons.
+QImage framedPaper(int width, int height, QSizeF design, const FramedParts& parts, const PaperLook& look)
 {
     QImage image = ricePaper(width, height, look, [&look](double, double v) { return look.slope * v; });
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
     const double a = width / design.width();
     const double b = height / design.height();
+    const auto scaled = [a, b](const QRectF& r) { return QRectF(r.x() * a, r.y() * b, r.width() * a, r.height() * b); };
     // The board area's frame.
-    const QRectF board(boardArea.x() * a, boardArea.y() * b, boardArea.width() * a, boardArea.height() * b);
+    const QRectF board = scaled(parts.boardArea);
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(90, 60, 30, 40));
-    p.drawRoundedRect(board.adjusted(-12 * a, -12 * b, 14 * a, 16 * b), 14 * a, 14 * a);
+    p.drawRoundedRect(scaled(parts.boardFrame), 14 * a, 14 * a);
     QPen rim(QColor(120, 84, 44, 150));
     rim.setWidthF(3 * a);
     p.setPen(rim);
     p.setBrush(Qt::NoBrush);
-    p.drawRoundedRect(board.adjusted(-8 * a, -8 * b, 8 * a, 8 * b), 10 * a, 10 * a);
+    const double m = parts.rimMargin;
+    p.drawRoundedRect(board.adjusted(-m * a, -m * b, m * a, m * b), 10 * a, 10 * a);
     // The button panel.
-    const QRectF panel(panelArea.x() * a, panelArea.y() * b, panelArea.width() * a, panelArea.height() * b);
+    const QRectF panel = scaled(parts.panel);
     QLinearGradient wash(panel.topLeft(), panel.bottomLeft());
     wash.setColorAt(0, QColor(255, 255, 255, 110));
     wash.setColorAt(1, QColor(255, 255, 255, 50));
     p.setPen(QPen(QColor(160, 120, 70, 120), 2 * a));
     p.setBrush(wash);
-    p.drawRoundedRect(panel, 18 * a, 18 * a);
+    p.drawRoundedRect(panel, parts.panelRadius * a, parts.panelRadius * a);
     return image;
 }
 
 // The study board's background (design 900 x 700).
 QImage studyBackground(int width, int height)
 {
-    return framedPaper(width, height, {900, 700}, {80, 40, 625, 625}, {708, 52, 160, 590},
+    using namespace client::studyboard;
+    return framedPaper(width, height, {900, 700},
+                       {kBoardArea, kBoardFrame, kBoardRimMargin, kButtonPanel, kButtonPanelRadius},
                        {23, 29, QColor(246, 236, 214), QColor(226, 208, 176), 0.25});
 }
 
@@ -634,7 +648,9 @@ QImage closeButton(int size, bool hover)
 // The practice screen's background (design 1100 x 817), with a plaque behind the problem counter.
 QImage practiceBackground(int width, int height)
 {
-    QImage image = framedPaper(width, height, {1100, 817}, {48, 148, 615, 615}, {740, 150, 300, 650},
+    const QRectF board(48, 148, 615, 615);
+    QImage image = framedPaper(width, height, {1100, 817},
+                               {board, board.adjusted(-12, -12, 14, 16), 8, QRectF(740, 150, 300, 650), 18},
                                {31, 37, QColor(244, 234, 210), QColor(222, 202, 166), 0.2});
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
@@ -646,8 +662,9 @@ QImage practiceBackground(int width, int height)
     return image;
 }
 
-// The listening lesson's background (design 1000 x 750): the study board's paper, a shaded bed for
-// the board in the centred square, and faint sound waves rising from the margins on either side.
+// The listening lesson's background (design 1000 x 750): the study board's paper and faint sound waves
+// rising from the margins on either side. The board's bed is not in the picture: the screen paints it
+// under the board, wherever the window's shape puts the board.
 QImage listeningBackground(int width, int height)
 {
     QImage image = ricePaper(width, height, {31, 37, QColor(244, 234, 212), QColor(222, 204, 172), 0},
@@ -656,11 +673,6 @@ QImage listeningBackground(int width, int height)
     p.setRenderHint(QPainter::Antialiasing);
     const double a = width / 1000.0;
     const double b = height / 750.0;
-    // The board's bed: the centred 750 x 750 square.
-    const QRectF board(125 * a, 0, 750 * a, 750 * b);
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(90, 60, 30, 36));
-    p.drawRoundedRect(board.adjusted(4 * a, 6 * b, -4 * a, -4 * b), 16 * a, 16 * a);
     // Sound waves in the margins: arcs widening away from the board, fading as they go.
     for (const int side : {-1, 1}) {
         const QPointF centre(side < 0 ? 118 * a : 882 * a, 375 * b);

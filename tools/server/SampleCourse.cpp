@@ -147,7 +147,7 @@ std::string skinPackage(std::uint32_t colour, int version) {
     writer.add("playboard.png", skinPanelPng(colour, 1100, 817));
     // A strip holds its four frames side by side.
     for (int strip = 1; strip <= 2; ++strip)
-        writer.add("strip" + std::to_string(strip) + ".png", tileAnimationFramePng(strip, 3, 4, 480, 120));
+        writer.add("strip" + std::to_string(strip) + ".png", tileAnimationFramePng(strip, 3, 4, {}, 480, 120));
     return asString(writer.build());
 }
 
@@ -286,7 +286,7 @@ SampleCourse::SampleCourse(const std::string& mediaFolder) {
     };
     for (const SampleClass& sample : classes_) {
         if (sample.aniCount < 2) {
-            icons_[sample.icon + ".png"] = classTilePng(sample.classId);
+            icons_[sample.icon + ".png"] = classTilePng(sample.classId, sample.name);
             continue;
         }
         fixtures::PackageWriter writer;
@@ -294,7 +294,7 @@ SampleCourse::SampleCourse(const std::string& mediaFolder) {
         for (int k = 0; k < sample.aniCount; ++k) {
             std::string name = "frame" + std::to_string(k + 1) + ".png";
             index += name + "\r\n";
-            writer.add(name, tileAnimationFramePng(sample.classId, k, sample.aniCount));
+            writer.add(name, tileAnimationFramePng(sample.classId, k, sample.aniCount, sample.name));
         }
         writer.add("index.txt", index);
         icons_[sample.icon + ".dat"] = asString(writer.build());

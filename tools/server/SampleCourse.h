@@ -90,7 +90,8 @@ class SampleCourse {
 public:
     static constexpr int RootFolderId = 3;
 
-    // Builds every file; takes a moment. mediaFolder may hold "lesson.mov" (the video lessons' movie) and
+    // Builds every file; takes a moment, and needs the program's QGuiApplication (the class pictures
+    // carry their names in text). mediaFolder may hold "lesson.mov" (the video lessons' movie) and
     // "lesson.ogg" (the listening lessons' audio), as tools/server/make_sample_media.sh makes them; without
     // them the lessons carry stand-in bytes.
     explicit SampleCourse(const std::string& mediaFolder = {});

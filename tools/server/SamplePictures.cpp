@@ -2,6 +2,8 @@
 
 #include <QBuffer>
 #include <QColor>
+#include <QFont>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
@@ -37,8 +39,35 @@ void paintStone(QPainter& painter, QPointF centre, double radius, bool black) {
     painter.drawEllipse(centre, radius, radius);
 }
 
-// The tile: coloured card, a wooden board corner on the right, and the first stones of a joseki.
-QImage paintTile(int seed, int stones, int width, int height) {
+// Writes text in white, with a soft shadow, as large as fits the band (on several lines when it must).
+void writeName(QPainter& painter, const QRectF& band, const QString& text) {
+    const QRectF room = band.adjusted(band.width() * 0.08, band.height() * 0.08, -band.width() * 0.08, -band.height() * 0.08);
+    const int flags = Qt::AlignCenter | Qt::TextWrapAnywhere;
+    QFont font = painter.font();
+    int size = static_cast<int>(room.height());
+    for (; size > 6; --size) {
+        font.setPixelSize(size);
+        const QRectF needed = QFontMetricsF(font).boundingRect(room, flags, text);
+        if (needed.width() <= room.width() && needed.height() <= room.height()) break;
+    }
+    font.setPixelSize(size);
+    font.setBold(true);
+    painter.setFont(font);
+    painter.setPen(QColor(0, 0, 0, 90));
+    painter.drawText(room.translated(1.5, 1.5), flags, text);
+    painter.setPen(Qt::white);
+    painter.drawText(room, flags, text);
+}
+
+}  // namespace
+
+QRectF tileNameBand(int width, int height) { return {width * 0.06, height * 0.3, width * 0.3, height * 0.4}; }
+
+namespace {
+
+// The tile: coloured card, a wooden board corner on the right, the first stones of a joseki, and the
+// class's name in the light band on the left.
+QImage paintTile(int seed, int stones, int width, int height, const std::string& name) {
     QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter painter(&image);
@@ -72,19 +101,23 @@ QImage paintTile(int seed, int stones, int width, int height) {
         paintStone(painter, centre, cell * 0.46, i % 2 == 0);
     }
     // A light band on the left where the tile's title goes.
+    const QRectF band = tileNameBand(width, height);
     painter.setPen(Qt::NoPen);
     painter.setBrush(QColor(255, 255, 255, 60));
-    painter.drawRoundedRect(QRectF(width * 0.06, height * 0.3, width * 0.3, height * 0.4), 10, 10);
+    painter.drawRoundedRect(band, 10, 10);
+    if (!name.empty()) writeName(painter, band, QString::fromStdString(name));
     return image;
 }
 
 }  // namespace
 
-std::string classTilePng(int seed, int width, int height) { return encode(paintTile(seed, 5, width, height), "PNG"); }
+std::string classTilePng(int seed, const std::string& name, int width, int height) {
+    return encode(paintTile(seed, 5, width, height, name), "PNG");
+}
 
-std::string tileAnimationFramePng(int seed, int index, int count, int width, int height) {
+std::string tileAnimationFramePng(int seed, int index, int count, const std::string& name, int width, int height) {
     int stones = count <= 1 ? 8 : 1 + index * 7 / (count - 1);
-    return encode(paintTile(seed, stones, width, height), "PNG");
+    return encode(paintTile(seed, stones, width, height, name), "PNG");
 }
 
 std::string skinPanelPng(std::uint32_t argb, int width, int height) {

@@ -3,6 +3,8 @@
 // Each SMS code the messaging page sends is printed, since it reaches no phone.
 // The lessons' movie and audio come from MEDIA_FOLDER (by default the repository's assets/sample).
 
+#include <QGuiApplication>
+
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -28,12 +30,15 @@ int main(int argc, char** argv) {
             }
         }
         // Signals are taken by sigwait below, so every thread started from here on blocks them.
-        sigset_t signals;
-        sigemptyset(&signals);
-        sigaddset(&signals, SIGINT);
-        sigaddset(&signals, SIGTERM);
-        pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+        sigset_t stopSignals;
+        sigemptyset(&stopSignals);
+        sigaddset(&stopSignals, SIGINT);
+        sigaddset(&stopSignals, SIGTERM);
+        pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
+        // The class pictures are written with Qt's fonts; the server shows no window.
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        QGuiApplication app(argc, argv);
         server::SampleCourse course(argc == 3 ? argv[2] : AMBER_SAMPLE_MEDIA_DIR);
         // Nobody has a phone here: the codes the messaging page "sends" are printed instead.
         course.setCodeListener([](const std::string& phone, const std::string& code) {
@@ -48,7 +53,7 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
 
         int received = 0;
-        sigwait(&signals, &received);
+        sigwait(&stopSignals, &received);
         http.stop();
         return 0;
     } catch (const std::exception& error) {

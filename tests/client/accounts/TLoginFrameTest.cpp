@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -16,10 +17,12 @@
 #include "client/accounts/TLoginFrame.h"
 #include "client/accounts/TLoginManager.h"
 #include "client/services/TUserPreference.h"
+#include "client/shell/EscapeKey.h"
 #include "client/shell/HoverImage.h"
 #include "tests/client/accounts/AccountScreensFixture.h"
 #include "tests/support/EventPump.h"
 #include "tests/support/MessageRecorder.h"
+#include "tests/support/ScreenGeometry.h"
 #include "tests/support/TempDir.h"
 
 using namespace std::chrono_literals;
@@ -263,6 +266,124 @@ TEST_F(LoginFrameTest, AQRPictureThatCannotBeFetchedIsReportedAndThePanelStays)
     EXPECT_EQ(messages.messages()[0], "获取二维码失败，请检查网络连接");
     EXPECT_TRUE(frame->lyt_qr->isVisible());
     EXPECT_TRUE(frame->lyt_qr->picture()->picture().isNull());
+}
+
+// Enter, typed to whatever box has the focus, does what the board's own button does: on empty boxes
+// each board refuses with its first check, and a full board goes on.
+TEST_F(LoginFrameTest, EnterSubmitsTheBoardShownAsItsButtonWould)
+{
+    const auto enter = [&] { QTest::keyClick(layer.windowHandle(), Qt::Key_Return); };
+    const auto typeKeys = [&](const char* text) {
+        for (const char* key = text; *key != '\0'; ++key)
+            QTest::keyClick(layer.windowHandle(), *key);
+    };
+    struct Case {
+        const char* board;
+        std::function<void()> open;
+        const char* refusal;
+    };
+    const Case cases[] = {
+        {"login", [&] { frame->Prepare(); }, "请输入6-12位的字母数字,首位非数字"},
+        {"registration", [&] { frame->UserRegister(); }, "请输入6-12位的字母数字"},
+        {"phone binding", [&] { frame->UserBind(); }, "请输入正确的手机号"},
+        {"reset step 1", [&] { frame->UserFindPassword(); }, "请输入6-12位的字母数字,首位非数字"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.board);
+        c.open();
+        enter();
+        EXPECT_TRUE(tipShows(c.refusal));
+    }
+
+    // A full reset by keys alone: the account, the phone way, the code, the new password.
+    typeKeys("student1");
+    enter();
+    ASSERT_TRUE(pumpUntil([&] { return frame->lyt_validateBoard->isVisible(); }));
+    enter();  // nothing while the student chooses a way
+    EXPECT_TRUE(frame->lyt_validateBoard->isVisible());
+    click(frame->ubtn_phone);
+    ASSERT_TRUE(frame->board(LoginBoard::FindPWDFirst)->isVisible());
+    enter();
+    EXPECT_TRUE(tipShows("请输入验证码"));
+    typeKeys("123456");
+    EXPECT_EQ(frame->edit(LoginBox::findPWDActive)->text(), "123456");
+    enter();
+    ASSERT_TRUE(frame->board(LoginBoard::FindPWDSecond)->isVisible());
+    enter();
+    EXPECT_TRUE(tipShows("请输入6-18位的字母数字"));
+
+    // And a login.
+    frame->Prepare();
+    typeKeys("student1");
+    QTest::mouseClick(frame->edit(LoginBox::loginPwd), Qt::LeftButton);
+    typeKeys("abc123");
+    enter();
+    EXPECT_TRUE(pumpUntil([&] { return loggedIn == 1; }));
+}
+
+// Esc closes the QR panel and the choice of way, as their crosses do.
+TEST_F(LoginFrameTest, EscClosesTheQRPanelAndTheChoiceOfWay)
+{
+    frame->UserFindPassword();
+    type(LoginBox::findPWDUser, "student1");
+    click(frame->img_validateUserSure);
+    ASSERT_TRUE(pumpUntil([&] { return frame->lyt_validateBoard->isVisible(); }));
+    EXPECT_TRUE(client::PressEscape(&layer));
+    EXPECT_FALSE(frame->lyt_chooseFindWay->isVisible());
+    EXPECT_TRUE(frame->board(LoginBoard::FindPWDPrepare)->isVisible());
+    EXPECT_FALSE(client::PressEscape(&layer));
+
+    click(frame->img_validateUserSure);
+    ASSERT_TRUE(pumpUntil([&] { return frame->lyt_validateBoard->isVisible(); }));
+    click(frame->ubtn_weChat);
+    ASSERT_TRUE(frame->lyt_qr->isVisible());
+    EXPECT_TRUE(client::PressEscape(&layer));
+    EXPECT_FALSE(frame->lyt_chooseFindWay->isVisible());
+    EXPECT_TRUE(frame->board(LoginBoard::User)->isVisible());
+}
+
+// At every window size the SMS code links write each of their texts on one line inside their box, beside
+// the code box and clear of it, and the back arrow keeps its picture's shape.
+TEST_F(LoginFrameTest, CodeLinksStayOnOneLineAndTheBackArrowKeepsItsShape)
+{
+    struct Link {
+        const char* board;
+        std::function<void()> open;
+        client::ClickableText* link;
+        LoginBox codeBox;
+    };
+    const auto toResetStep2 = [&] {
+        frame->UserFindPassword();
+        type(LoginBox::findPWDUser, "student1");
+        click(frame->img_validateUserSure);
+        ASSERT_TRUE(pumpUntil([&] { return frame->lyt_validateBoard->isVisible(); }));
+        click(frame->ubtn_phone);
+        ASSERT_TRUE(frame->board(LoginBoard::FindPWDFirst)->isVisible());
+    };
+    const Link links[] = {
+        {"phone binding", [&] { frame->UserBind(); }, frame->txt_downCount, LoginBox::registerActive},
+        {"reset step 2", toResetStep2, frame->txt_findPWDDownCount, LoginBox::findPWDActive},
+    };
+    for (const QSize window : testsupport::kWindowSizes) {
+        layer.resize(window);
+        QCoreApplication::processEvents();
+        for (const Link& l : links) {
+            SCOPED_TRACE(std::string(l.board) + " at " + testsupport::sizeText(window));
+            l.open();
+            const QString shown = l.link->text();
+            for (const char* text : {"获取验证码", "59s后重新发送", "重新获取"}) {
+                l.link->setText(QString::fromUtf8(text));
+                EXPECT_TRUE(testsupport::fitsOnOneLine(*l.link)) << text << " in " << testsupport::rectText(l.link->contentsRect());
+            }
+            l.link->setText(shown);
+            const QRectF box = testsupport::placeIn(frame, frame->edit(l.codeBox));
+            const QRectF link = testsupport::placeIn(frame, l.link);
+            EXPECT_FALSE(box.intersects(link)) << testsupport::rectText(box) << " and " << testsupport::rectText(link);
+        }
+        SCOPED_TRACE(testsupport::sizeText(window));
+        EXPECT_TRUE(testsupport::keepsShape(frame->Image2->pictureRect(), frame->Image2->normalPicture().size()))
+            << testsupport::rectText(frame->Image2->pictureRect());
+    }
 }
 
 TEST_F(LoginFrameTest, AResultTipHidesItselfAfterTwoSeconds)

@@ -9,6 +9,7 @@
 #include "client/accounts/BindPanelLayout.h"
 #include "client/accounts/OfficialQRPanel.h"
 #include "client/accounts/TUserBindFrame.h"
+#include "client/shell/EscapeKey.h"
 #include "client/shell/HoverImage.h"
 #include "tests/client/accounts/AccountScreensFixture.h"
 #include "tests/support/EventPump.h"
@@ -96,6 +97,17 @@ TEST_F(BindFrameTest, TheQRWayShowsThePictureAndItsCrossBringsTheBoardBack)
     EXPECT_FALSE(frame->lyt_qr->isVisible());
     EXPECT_TRUE(frame->lyt_bindBoard->isVisible());
     EXPECT_TRUE(layer.isVisible());
+}
+
+TEST_F(BindFrameTest, EscClosesTheQRPanelThenTheBoard)
+{
+    click(frame->img_weChatBind);
+    ASSERT_TRUE(frame->lyt_qr->isVisible());
+    EXPECT_TRUE(client::PressEscape(&layer));
+    EXPECT_FALSE(frame->lyt_qr->isVisible());
+    EXPECT_TRUE(frame->lyt_bindBoard->isVisible());
+    EXPECT_TRUE(client::PressEscape(&layer));
+    EXPECT_FALSE(layer.isVisible());
 }
 
 TEST_F(BindFrameTest, AFailedQRFetchIsReportedAndThePanelStaysOpen)

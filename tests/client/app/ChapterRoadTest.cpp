@@ -427,6 +427,45 @@ TEST_F(ChapterRoad, AStudentWalksEveryKindOfChapterOnlineAndOpensThemAgainOfflin
     ASSERT_TRUE(pumpUntil([&] { return again->board()->isVisible() && again->counterText() == "2/4"; }));
 }
 
+// Esc, pressed as the student presses it (to whatever has the focus), closes the dialog panel in front
+// and nothing behind it.
+TEST_F(ChapterRoad, EscClosesTheDialogPanelInFront)
+{
+    ASSERT_NO_FATAL_FAILURE(start(true));
+    ASSERT_NO_FATAL_FAILURE(openClass("20"));
+    ASSERT_NO_FATAL_FAILURE(waitForChapters(4));
+    ASSERT_NO_FATAL_FAILURE(download("认识棋盘", "201"));
+    ASSERT_NO_FATAL_FAILURE(download("基础练习", "203"));
+    const auto escape = [&] { QTest::keyClick(window->windowHandle(), Qt::Key_Escape); };
+
+    ASSERT_NO_FATAL_FAILURE(openChapter("认识棋盘"));
+    ASSERT_TRUE(chapters()->detailBox()->isVisible());
+    escape();
+    EXPECT_FALSE(chapters()->detailBox()->isVisible());
+    // The detail box under the lesson is not in front: it stays for the way back.
+    ASSERT_NO_FATAL_FAILURE(openChapter("认识棋盘"));
+    press(chapters()->playButton());
+    ASSERT_TRUE(chapters()->dashboardLayer()->isVisible());
+    escape();
+    EXPECT_TRUE(chapters()->detailBox()->isVisible());
+    EXPECT_TRUE(chapters()->dashboardLayer()->isVisible());
+    ASSERT_NO_FATAL_FAILURE(leaveDashboard());
+
+    // The hand panel of a solution replay.
+    client::TlylFrame* practice = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openPractice("基础练习", practice));
+    press(practice->Image3);
+    ASSERT_TRUE(pumpUntil([&] { return practice->counterText() == "2/4"; }));
+    press(practice->Image5);
+    // The panel slides in from below the screen.
+    ASSERT_TRUE(pumpUntil([&] {
+        return practice->lyt_handBoard->isVisible() && practice->lyt_handBoard->geometry().bottom() < practice->height();
+    }));
+    escape();
+    EXPECT_FALSE(practice->lyt_handBoard->isVisible());
+    EXPECT_TRUE(practice->isVisible());
+}
+
 TEST_F(ChapterRoad, ANewVersionOfAChapterIsFetchedAgainAfterTheUpdateQuestion)
 {
     ASSERT_NO_FATAL_FAILURE(start(true));

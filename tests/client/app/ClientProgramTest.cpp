@@ -30,17 +30,20 @@ TEST(ClientProgram, StartsAgainstTheSampleCourseFetchesThePackagesShowsTheClassL
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     testsupport::TempDir folder;
     platform::setProgramFolder(folder.path());
+    std::string name = "tallowcove_amber_reader_pc";
+    char* appArgv[] = {name.data(), nullptr};
+    int appArgc = 1;
+    QApplication app(appArgc, appArgv);
+    // The sample course paints its pictures with the application's fonts.
     server::SampleCourse course;
     server::HttpServer http;
     course.install(http);
     http.start();
 
-    std::string name = "tallowcove_amber_reader_pc";
     std::string option = "--server";
     std::string address = http.baseUrl();
     char* argv[] = {name.data(), option.data(), address.data(), nullptr};
     int argc = 3;
-    QApplication app(argc, argv);
     ASSERT_TRUE(client::ApplyServerSettings(argc, argv).empty());
     EXPECT_EQ(client::CourseServerBase(), address);
     // No assets beside the program: the pictures built into it serve.

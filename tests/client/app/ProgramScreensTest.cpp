@@ -125,6 +125,39 @@ TEST_F(ProgramScreensTest, AStudentLogsInOnTheAccountScreensAndReturnsToTheClass
     EXPECT_TRUE(window->classListLayer()->isVisible());
 }
 
+// Keys as the student types them into the window: the login screen takes the typing in its first box
+// and Enter logs in; Esc closes the binding suggestion panel in front of the class list.
+TEST_F(ProgramScreensTest, TheStudentLogsInByKeysAndEscClosesThePanelInFront)
+{
+    const auto typeKeys = [&](const char* text) {
+        for (const char* key = text; *key != '\0'; ++key)
+            QTest::keyClick(window->windowHandle(), *key);
+    };
+    client::TClassListFrame* classes = classListFrame();
+    ASSERT_TRUE(pumpUntil([&] { return !classes->Tiles().empty() && classes->Tiles().front()->isVisible(); }));
+    QTest::mouseClick(classes->loginText(), Qt::LeftButton);
+    client::TLoginFrame* frame = loginFrame();
+    ASSERT_NE(frame, nullptr);
+    typeKeys("newuser1");
+    EXPECT_EQ(frame->edit(LoginBox::phoneNo)->text(), "newuser1");
+    QTest::mouseClick(frame->edit(LoginBox::loginPwd), Qt::LeftButton);
+    typeKeys("abcdef");
+    QTest::keyClick(window->windowHandle(), Qt::Key_Return);
+    ASSERT_TRUE(pumpUntil([] { return client::LoginState == client::lsLoggedIn; }));
+    EXPECT_FALSE(window->loginLayer()->isVisible());
+
+    // No phone is bound: the binding suggestion panel comes up over the class list.
+    ASSERT_TRUE(pumpUntil([&] { return window->bindLayer()->isVisible(); }));
+    auto* panel = dynamic_cast<client::BindPanelOf<client::TUserBindFrame>*>(window->bindPanel());
+    ASSERT_TRUE(pumpUntil([&] { return !panel->frame()->isPoppingUp(); }));
+    QTest::keyClick(window->windowHandle(), Qt::Key_Escape);
+    EXPECT_FALSE(window->bindLayer()->isVisible());
+    EXPECT_TRUE(window->classListLayer()->isVisible());
+    // Nothing else is a panel: Esc leaves the class list as it is.
+    QTest::keyClick(window->windowHandle(), Qt::Key_Escape);
+    EXPECT_TRUE(window->classListLayer()->isVisible());
+}
+
 TEST_F(ProgramScreensTest, TheBindingPanelsPhoneWayOpensThePhoneBindingBoard)
 {
     window->OpenBindFrame();

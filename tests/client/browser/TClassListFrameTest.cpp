@@ -5,6 +5,7 @@
 #include <QTest>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,10 +18,12 @@
 #include "client/browser/TSingleChapter.h"
 #include "client/browser/TSingleClassLesson.h"
 #include "client/browser/TSingleThread.h"
+#include "client/shell/DesignLayout.h"
 #include "client/shell/HoverImage.h"
 #include "tests/client/browser/CourseScreenFixture.h"
 #include "tests/support/EventPump.h"
 #include "tests/support/MessageRecorder.h"
+#include "tests/support/ScreenGeometry.h"
 #include "tools/fixtures/PackageWriter.h"
 
 using namespace client;
@@ -323,3 +326,73 @@ TEST(ClassPictures, OnlyPicturesTheTileCanShowAreKept)
     item.IconName = "../a";
     EXPECT_FALSE(TSingleThread::PictureAddress(item));
 }
+
+
+namespace {
+
+std::string placeText(const QRect& r)
+{
+    return std::to_string(r.width()) + "x" + std::to_string(r.height()) + " at " + std::to_string(r.x()) + "," +
+           std::to_string(r.y());
+}
+
+// The page drawn again while the pointer rests on a tile (the offline load, a reply, the window's size
+// changing): once the pointer leaves, every tile is back at its place on the page, none enlarged.
+TEST_F(ClassListScreen, ATileRedrawnUnderThePointerShrinksBackToItsPlaceWhenThePointerLeaves)
+{
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
+    const QPoint away(3, 3);
+    QTest::mouseMove(frame->windowHandle(), away);
+    frame->AddLessonToFrame();
+    ASSERT_TRUE(pumpUntil([this] { return loaded(3); }));
+    LoginState = lsOffline;
+
+    struct Case {
+        const char* redraw;
+        std::function<void()> run;
+    };
+    const Case cases[] = {
+        {"the offline load", [&] { frame->AddLessonToFrame(); }},
+        {"a larger window", [&] { frame->resize(1100, 800); }},
+        {"a smaller window", [&] { frame->resize(792, 574); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.redraw);
+        TSingleClassLesson* tile = frame->Tiles()[1];
+        QTest::mouseMove(frame->windowHandle(), tile->mapTo(frame.get(), tile->rect().center()));
+        ASSERT_TRUE(tile->IsSelected());
+        c.run();
+        // The page is drawn again at the frame's size before the pointer moves.
+        ASSERT_TRUE(pumpUntil([&] { return frame->classArea()->width() == frame->width() - 200; }));
+        const auto places = frame->Grid().tileRects(3);
+        QTest::mouseMove(frame->windowHandle(), away);
+        // The way back is a 0.1 s zoom.
+        ASSERT_TRUE(pumpUntil([&] { return !tile->Zooming(); }));
+        for (std::size_t i = 0; i < places.size(); ++i) {
+            const auto& r = places[i];
+            EXPECT_EQ(placeText(frame->Tiles()[i]->geometry()), placeText(pixelRect(QRectF(r.left, r.top, r.width(), r.height()))))
+                << i;
+            EXPECT_FALSE(frame->Tiles()[i]->IsSelected()) << i;
+        }
+    }
+}
+
+// The back arrows are round pictures in boxes that the window's shape stretches: at every window size
+// they are drawn in their own proportions, the folder's arrow in the class list and the chapter list's.
+TEST_F(ClassListScreen, TheBackArrowsKeepTheirPicturesShapeAtEveryWindowSize)
+{
+    frame->AddLessonToFrame();
+    ASSERT_TRUE(pumpUntil([this] { return loaded(3); }));
+    QTest::mouseClick(frame->Tiles()[1], Qt::LeftButton);
+    ASSERT_NE(frame->ChapterFrame(), nullptr);
+    for (const QSize window : testsupport::kWindowSizes) {
+        SCOPED_TRACE(testsupport::sizeText(window));
+        frame->resize(window);
+        QCoreApplication::processEvents();
+        for (const HoverImage* arrow : {frame->folderBackArrow(), frame->ChapterFrame()->backArrow()})
+            EXPECT_TRUE(testsupport::keepsShape(arrow->pictureRect(), arrow->normalPicture().size()))
+                << testsupport::rectText(arrow->pictureRect());
+    }
+}
+
+}  // namespace

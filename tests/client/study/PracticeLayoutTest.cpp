@@ -19,7 +19,7 @@ TEST(PracticeLayout, AtDesignSizeEveryControlTakesItsDesignRectangle)
     EXPECT_EQ(p.counter, QRectF(976, 266, 81, 33));
     EXPECT_EQ(p.mascot, QRectF(960, 32, 133, 183));
     // The title's text stops short of the mascot, which reaches down beside the title line.
-    EXPECT_EQ(p.titleText, QRectF(0, 0, 232, 80));
+    EXPECT_EQ(p.titleText, QRectF(0, 0, 227, 80));
     EXPECT_DOUBLE_EQ(p.commentFontSize, 26);
     EXPECT_DOUBLE_EQ(p.counterFontSize, 24);
 

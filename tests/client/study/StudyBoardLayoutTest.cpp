@@ -5,7 +5,9 @@
 #include <optional>
 #include <string>
 
+#include "client/study/PracticeLayout.h"
 #include "client/study/StudyBoardLayout.h"
+#include "tests/support/ScreenGeometry.h"
 
 namespace {
 
@@ -77,6 +79,22 @@ INSTANTIATE_TEST_SUITE_P(
                 ch = '_';
         return name;
     });
+
+// The background draws a frame around the board and a panel behind the buttons: at the study layer of
+// every window size the two stay apart, the board lies within its frame and every button on the panel.
+TEST(StudyBoardLayout, TheBoardsFrameAndTheButtonPanelStayApart)
+{
+    for (const QSize window : testsupport::kWindowSizes) {
+        SCOPED_TRACE(testsupport::sizeText(window));
+        const QSizeF layer = client::practice::studyLayerRect(QSizeF(window)).size();
+        const studyboard::FramePlaces p = studyboard::framePlaces(layer);
+        EXPECT_FALSE(p.boardFrame.intersects(p.buttonPanel))
+            << "frame " << testsupport::rectText(p.boardFrame) << ", panel " << testsupport::rectText(p.buttonPanel);
+        EXPECT_TRUE(p.boardFrame.contains(p.board));
+        for (const QRectF& button : {p.previous, p.next, p.again, p.leave, p.black, p.white, p.alternate, p.checkBox})
+            EXPECT_TRUE(p.buttonPanel.contains(button)) << testsupport::rectText(button);
+    }
+}
 
 TEST(StudyBoardLayout, AZoomedBoardAlwaysCoversTheWholeSquare)
 {

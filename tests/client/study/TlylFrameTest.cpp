@@ -36,6 +36,7 @@
 #include "tests/client/services/SkinFixture.h"
 #include "tests/support/MessageRecorder.h"
 #include "tests/support/QtApplication.h"
+#include "tests/support/ScreenGeometry.h"
 #include "tools/fixtures/PackageWriter.h"
 #include "tools/fixtures/RecordFileWriter.h"
 
@@ -628,7 +629,7 @@ TEST_F(PracticeScreen, TheSkinSetsBackgroundTitleMascotAndSubmitButton)
 }
 
 // The mascot reaches down beside the title line: the title, measured in the font it is written in,
-// stays clear of it and inside its line at the sizes the screen is shown.
+// stays inside its box and half a letter clear of the mascot at the sizes the screen is shown.
 TEST_F(PracticeScreen, TheTitleIsWrittenClearOfTheMascot)
 {
     writeExercise({{"p1.qp", problemFile(kTree)}});
@@ -640,21 +641,19 @@ TEST_F(PracticeScreen, TheTitleIsWrittenClearOfTheMascot)
     open();
     ASSERT_TRUE(frame->Image11->isVisible());
     for (const char* title : {"第 203 课 基础练习", "第 12 课 死活入门：做眼与破眼"})
-        for (const QSize size : {QSize(1024, 768), QSize(1100, 817), QSize(1280, 800), QSize(800, 600)}) {
-            SCOPED_TRACE(std::string(title) + " at " + std::to_string(size.width()) + "x" + std::to_string(size.height()));
+        for (const QSize size : {QSize(800, 600), QSize(1024, 768), QSize(1100, 817), QSize(1280, 800), QSize(1920, 1080)}) {
+            SCOPED_TRACE(std::string(title) + " at " + testsupport::sizeText(size));
             frame->SetClassTitle(title);
             frame->resize(size);
             QCoreApplication::processEvents();
-            const QWidget* text = frame->Text1;
-            const QRectF written = QFontMetricsF(text->font())
-                                       .boundingRect(QRectF(text->rect()), Qt::AlignTop | Qt::AlignHCenter | Qt::TextWordWrap,
-                                                     QString::fromUtf8(title));
+            const client::practice::TitleText* text = frame->Text1;
+            const QRectF written = text->textRect();
             const QRectF inFrame = written.translated(text->mapTo(frame.get(), QPoint(0, 0)));
-            const QRectF mascot(frame->Image11->mapTo(frame.get(), QPoint(0, 0)), QSizeF(frame->Image11->size()));
-            EXPECT_FALSE(inFrame.intersects(mascot)) << "the title ends at " << inFrame.right() << ", the mascot begins at "
-                                                     << mascot.left();
-            EXPECT_LE(written.bottom(), text->height() + 0.5);
-            EXPECT_GE(written.top(), -0.5);
+            const QRectF mascot = testsupport::placeIn(frame.get(), frame->Image11);
+            const double halfLetter = text->shownFont().pixelSize() / 2.0;
+            EXPECT_LE(inFrame.right() + halfLetter, mascot.left())
+                << "the title ends at " << inFrame.right() << ", the mascot begins at " << mascot.left();
+            EXPECT_TRUE(QRectF(text->rect()).adjusted(-0.5, -0.5, 0.5, 0.5).contains(written)) << testsupport::rectText(written);
         }
 }
 

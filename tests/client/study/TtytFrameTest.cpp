@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "client/study/DashboardLayout.h"
 #include "client/study/TtytFrame.h"
 #include "platform/core/ProgramFolder.h"
 #include "platform/core/Stream.h"
@@ -19,6 +20,7 @@
 #include "tests/support/EventPump.h"
 #include "tests/support/MessageRecorder.h"
 #include "tests/support/QtApplication.h"
+#include "tests/support/ScreenGeometry.h"
 #include "tests/support/TempDir.h"
 #include "tools/fixtures/ListeningLessonWriter.h"
 #include "tools/fixtures/MediaWriter.h"
@@ -119,6 +121,31 @@ TEST(TtytFrame, LessonPlaysWithTheBoardFollowingItsEvents)
     EXPECT_EQ(screen.sent.back(), "close");
     EXPECT_EQ(screen.player.calls.back(), "close");
     EXPECT_TRUE(messages.messages().empty());
+}
+
+// In the dashboard's lesson area of each window size the board keeps the largest square, centred both
+// ways, and the background's bed lies exactly under it: nothing of the bed shows beside or below it.
+TEST(TtytFrame, TheBoardAndItsBedStayCentredInTheLessonArea)
+{
+    ListeningScreen screen;
+    TtytFrame& frame = *screen.frame;
+    platform::writeWholeFile(screen.dir.file("c1.mCTN"),
+                             fixtures::listeningLessonBytes(fixtures::gameLesson({.moves = {"B[QD]"}, .intervalMs = 300})));
+    frame.PlaySoundFile(screen.dir.file("c1.mCTN"));
+    ASSERT_FALSE(frame.board()->isHidden());
+    for (const QSize window : testsupport::kWindowSizes) {
+        SCOPED_TRACE(testsupport::sizeText(window));
+        const QSize area = client::study::layoutDashboard(window).lessonArea.size().toSize();
+        screen.host.resize(area);
+        QCoreApplication::processEvents();
+        const QRectF board = testsupport::placeIn(&frame, frame.board());
+        const int side = std::min(area.width(), area.height());
+        EXPECT_EQ(board.width(), side);
+        EXPECT_EQ(board.height(), side);
+        EXPECT_LE(std::abs(board.left() - (area.width() - board.right())), 1.0) << testsupport::rectText(board);
+        EXPECT_LE(std::abs(board.top() - (area.height() - board.bottom())), 1.0) << testsupport::rectText(board);
+        EXPECT_EQ(QRectF(frame.boardBed()), board);
+    }
 }
 
 // The frame's own player plays the lesson's audio from memory to its end.
