@@ -125,6 +125,14 @@ void BoardCore<V>::replay(const std::string& path)
     records::StepItemCutter cutter(path);
     for (std::string_view item = cutter.next(); !item.empty(); item = cutter.next())
         PlayStepStr(item);
+    // In a problem the move the record holds next is the colour to play: a setup of one colour rides
+    // on a move of that colour, and the answer that follows it is of the same colour.
+    if constexpr (kProblem) {
+        const Node* current = pu ? pu->GetCurrentStep() : nullptr;
+        const Node* next = current ? current->nextNode() : nullptr;
+        if (next && (next->sColor == 1 || next->sColor == 2))
+            selfBoard->CurrentColor = static_cast<std::uint8_t>(next->sColor);
+    }
 }
 
 template <Variant V>

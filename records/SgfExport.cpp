@@ -39,17 +39,16 @@ std::string sgfPointOfLetters(char column, char row)
     return {c, r};
 }
 
-// The player text name + "[" + rank + "]" as its two properties; a text without "[" is all name.
+// The player text name + "[" + rank + "]" as its two properties: the rank is the bracket that ends the
+// text, so a name may hold brackets of its own; a text that ends otherwise is all name.
 void appendPlayer(std::vector<std::string>& lines, std::string_view nameProperty, std::string_view rankProperty,
                   std::string_view player)
 {
-    const std::size_t open = player.find('[');
+    const std::size_t open = player.ends_with(']') ? player.rfind('[') : std::string_view::npos;
     lines.push_back(std::string(nameProperty) + "[" + escapeSgfValue(player.substr(0, open)) + "]");
     if (open == std::string_view::npos)
         return;
-    std::string_view rank = player.substr(open + 1);
-    if (rank.ends_with(']'))
-        rank.remove_suffix(1);
+    const std::string_view rank = player.substr(open + 1, player.size() - open - 2);
     lines.push_back(std::string(rankProperty) + "[" + escapeSgfValue(rank) + "]");
 }
 
