@@ -240,6 +240,22 @@ MoveItem readItem(MoveTextScanner& scanner, std::string_view item)
     return result;
 }
 
+// Whether a first move that carries stones, written into the root as the setup position, imports back
+// as the same move: the importer lets the setup ride on a stone of the colour that does not play first,
+// so a first move followed by one of its own colour while it carries stones of the other colour would
+// come back on one of those; it stays a move node.
+bool setupReadsBack(const std::vector<MoveItem>& items)
+{
+    const MoveItem& head = items.front();
+    if (items.size() < 2 || upper(items[1].colour) != head.colour)
+        return true;
+    for (std::size_t i = 0; i + 3 <= head.stones.size(); i += 3) {
+        if (upper(head.stones[i]) != head.colour)
+            return false;
+    }
+    return true;
+}
+
 void appendComment(std::string& out, std::string_view comment)
 {
     if (comment.empty())
@@ -279,7 +295,8 @@ std::string writeSgf(std::span<const std::string_view> headerLines, std::string_
     std::string marks = setup.marks;
     std::size_t first = 0;
     if (!items.empty() && !items[0].stones.empty() && !items[0].handicap &&
-        !sgfPointOfLetters(items[0].column, items[0].row).empty() && upper(items[0].column) != 'W') {
+        !sgfPointOfLetters(items[0].column, items[0].row).empty() && upper(items[0].column) != 'W' &&
+        setupReadsBack(items)) {
         const MoveItem& head = items[0];
         stones = std::string{head.colour, head.column, head.row} + head.stones + stones;
         if (!head.comment.empty())

@@ -214,6 +214,8 @@ TEST(SgfExportRoundTrip, AnExportedRecordImportsBackTheSame)
         "(;SZ[9]AB[aa];B[bb]TR[cc][dd]MA[ee];W[ii])",
         "(;GM[1]FF[4]CA[UTF-8]SZ[19]AB[aa];B[bb];AB[cc][dd];W[ee]AW[ff])",
         "(;SZ[19]AB[pd]C[GNU [13k\\]: engine];W[dp]C[GNU [13k\\]: engine];B[tt]C[a\\\\b];W[])",
+        // A root that holds a move with stones of the other colour, then a move of the same colour.
+        "(;SZ[19]W[cc]AB[aa][bb];W[ii])",
     };
     for (const char* file : files) {
         fordead::TAliasQipu first;

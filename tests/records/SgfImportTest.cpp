@@ -292,6 +292,8 @@ TEST(SgfImport, TextIsDecodedByMarkCharsetOrContent)
         {"Big5 with kana", "(;CA[big5]AB[aa]C[\xA8\xCC\xA5\xD0\xAC\xF6\xB0\xF2\xA1\x5D\xC7\xE4\xC7\xBC\xA1\x5E])",
          "依田紀基（ヨダ）"},
         {"Big5 with Cyrillic", "(;CA[CP950]AB[aa]C[\xC7\xFA\xC8\x55\xC8\x66\xC8\x64\xC8\x57])", "Жаров"},
+        // Seven-bit Japanese: ASCII bytes, a ";" among them, that are no ASCII text.
+        {"ISO-2022-JP", "(;CA[ISO-2022-JP]AB[aa]C[\x1B$B0f;3M5B@\x1B(B])", "井山裕太"},
         {"Shift_JIS", "(;CA[Shift_JIS]AB[aa]C[\x88\xE4\x8E\x52\x97\x54\x91\xBE])", "井山裕太"},
         // The second byte of 表 is "\\" in Shift_JIS: it escapes nothing once decoded.
         {"Shift_JIS with a backslash byte", "(;CA[shift_jis]AB[aa]C[\x95\x5C];B[bb]C[x])", "X"},
