@@ -71,6 +71,13 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b)
 std::size_t valueEnd(std::string_view text, std::size_t open)
 {
     const char* data = text.data();
+    // Most values are points: a few bytes are looked at in place before memchr is called.
+    for (std::size_t at = open + 1; at < text.size() && at <= open + 8; ++at) {
+        if (data[at] == '\\')
+            break;
+        if (data[at] == ']')
+            return at;
+    }
     for (std::size_t from = open + 1; from < text.size();) {
         const void* found = std::memchr(data + from, ']', text.size() - from);
         if (!found)

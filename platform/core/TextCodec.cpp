@@ -350,22 +350,52 @@ std::string utf8ToCp936(std::string_view text)
 std::optional<std::size_t> longestUtf8Sequence(std::string_view text)
 {
     std::size_t longest = text.empty() ? 0 : 1;
-    const std::size_t size = text.size();
-    for (std::size_t i = 0; i < size;) {
-        // ASCII eight bytes at a time: most of a text of markup is.
-        if (i + 8 <= size) {
-            std::uint64_t word;
-            std::memcpy(&word, text.data() + i, 8);
-            if ((word & 0x8080808080808080u) == 0) {
-                i += 8;
-                continue;
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const auto* const end = p + text.size();
+    const auto continuation = [](unsigned char c) { return (c & 0xC0) == 0x80; };
+    while (p < end) {
+        const unsigned char c = *p;
+        if (c < 0x80) {
+            // ASCII eight bytes at a time: most of a text of markup is.
+            ++p;
+            while (end - p >= 8) {
+                std::uint64_t word;
+                std::memcpy(&word, p, 8);
+                if ((word & 0x8080808080808080u) != 0)
+                    break;
+                p += 8;
             }
+            continue;
         }
-        const std::size_t n = sequenceLength(text, i);
-        if (n == 0)
+        if (c >= 0xC2 && c <= 0xDF) {
+            if (end - p < 2 || !continuation(p[1]))
+                return std::nullopt;
+            longest = std::max<std::size_t>(longest, 2);
+            p += 2;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            // Chinese, Japanese and Korean text: runs of three-byte sequences.
+            do {
+                if (end - p < 3 || !continuation(p[2]))
+                    return std::nullopt;
+                const unsigned char lo = *p == 0xE0 ? 0xA0 : 0x80;
+                const unsigned char hi = *p == 0xED ? 0x9F : 0xBF;
+                if (p[1] < lo || p[1] > hi)
+                    return std::nullopt;
+                p += 3;
+            } while (p < end && (*p & 0xF0) == 0xE0);
+            longest = std::max<std::size_t>(longest, 3);
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            if (end - p < 4 || !continuation(p[2]) || !continuation(p[3]))
+                return std::nullopt;
+            const unsigned char lo = c == 0xF0 ? 0x90 : 0x80;
+            const unsigned char hi = c == 0xF4 ? 0x8F : 0xBF;
+            if (p[1] < lo || p[1] > hi)
+                return std::nullopt;
+            longest = 4;
+            p += 4;
+        } else {
             return std::nullopt;
-        longest = std::max(longest, n);
-        i += n;
+        }
     }
     return longest;
 }

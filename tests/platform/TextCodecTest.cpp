@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <optional>
 #include <string>
 
@@ -67,6 +68,21 @@ TEST(TextCodec, Utf8Validation)
     const platform::Utf8Census census = platform::utf8Census("中a\x80\xD1\x84\xFF\xE4\xB8");
     EXPECT_EQ(census.multiByte, 2u);
     EXPECT_EQ(census.illFormed, 4u);
+
+    // The fast check agrees with the sequence-by-sequence reading on random texts made of UTF-8's
+    // kinds of bytes (ASCII, continuation bytes, and leads with their edge values).
+    const unsigned char kinds[] = {'a', ' ', 0x80, 0x9F, 0xA0, 0xBF, 0xC1, 0xC2, 0xDF, 0xE0, 0xE4, 0xED, 0xEF, 0xF0, 0xF4, 0xF5};
+    std::uint32_t state = 7;
+    for (int round = 0; round < 20000; ++round) {
+        std::string text;
+        const int length = 1 + round % 23;
+        for (int i = 0; i < length; ++i) {
+            state = state * 1664525u + 1013904223u;
+            text += static_cast<char>(kinds[(state >> 24) % std::size(kinds)]);
+        }
+        const bool wellFormed = platform::utf8Census(text).illFormed == 0;
+        ASSERT_EQ(platform::longestUtf8Sequence(text).has_value(), wellFormed) << round;
+    }
 }
 
 TEST(TextCodec, OtherCharsetsRefuseOrReplaceBadBytes)
