@@ -1,8 +1,10 @@
-// Importing a 5 MB SGF file with many variations and comments, in UTF-8 (CA[UTF-8]) and in code page
-// 936, and a 5 MB file whose nodes are all in the root sequence (every node converted). The figure that
-// matters is MB/s of file read (goal: at least 50).
+// Importing 5 MB SGF files: problem-shaped (many variations and comments) in UTF-8 (CA[UTF-8]) and in
+// code page 936, and game-shaped (every node in the root sequence, so every node is converted) in UTF-8
+// and in the legacy charsets of Japanese, Korean and Chinese files. The figure that matters is MB/s of
+// file read: at least 100 for every charset on game-shaped files, at least 800 for UTF-8 problem-shaped.
 #include <benchmark/benchmark.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -80,6 +82,28 @@ void BM_ImportSgfCodePage936(benchmark::State& state)
 }
 BENCHMARK(BM_ImportSgfCodePage936)->Unit(benchmark::kMillisecond);
 
+// A commented game: players and event in the file's charset, then one long root sequence in which
+// every second move carries a comment and a mark, until the file holds at least 5 MB. The texts are
+// given as the bytes of that charset (from iconv), so no conversion runs while the file is made.
+struct GameTexts {
+    const char* charset;
+    std::string black;
+    std::string white;
+    std::string comment;
+};
+
+std::string gameFile(const GameTexts& texts)
+{
+    std::string sgf = std::string("(;GM[1]FF[4]CA[") + texts.charset + "]SZ[19]KM[6.5]DT[2024-05-01]RE[B+R]PB[" +
+                      texts.black + "]PW[" + texts.white + "]";
+    for (unsigned n = 0; sgf.size() < 5'000'000; ++n) {
+        sgf += std::string(";") + (n % 2 ? "W" : "B") + "[" + point(n) + "]";
+        if (n % 2 == 0)
+            sgf += "C[" + std::to_string(n + 1) + " " + texts.comment + " (a); b \\] c]TR[" + point(n + 1) + "]";
+    }
+    return sgf + ")";
+}
+
 // All of the file in the root sequence: every node is converted.
 void BM_ImportSgfLongMainLine(benchmark::State& state)
 {
@@ -95,6 +119,38 @@ void BM_ImportSgfLongMainLine(benchmark::State& state)
     importFile(state, file);
 }
 BENCHMARK(BM_ImportSgfLongMainLine)->Unit(benchmark::kMillisecond);
+
+// 黒の好手です。白は右辺を守るべきでした（参考図）; 井山裕太; 張栩
+const GameTexts kShiftJis = {
+    "Shift_JIS", "\x88\xe4\x8e\x52\x97\x54\x91\xbe", "\x92\xa3\x9e\x7a",
+    "\x8d\x95\x82\xcc\x8d\x44\x8e\xe8\x82\xc5\x82\xb7\x81\x42\x94\x92\x82\xcd\x89\x45\x95\xd3\x82\xf0\x8e\xe7"
+    "\x82\xe9\x82\xd7\x82\xab\x82\xc5\x82\xb5\x82\xbd\x81\x69\x8e\x51\x8d\x6c\x90\x7d\x81\x6a",
+};
+// 흑의 좋은 수입니다. 백은 우변을 지켜야 했습니다; 이세돌; 박정환
+const GameTexts kEucKr = {
+    "EUC-KR", "\xc0\xcc\xbc\xbc\xb5\xb9", "\xb9\xda\xc1\xa4\xc8\xaf",
+    "\xc8\xe6\xc0\xc7\x20\xc1\xc1\xc0\xba\x20\xbc\xf6\xc0\xd4\xb4\xcf\xb4\xd9\x2e\x20\xb9\xe9\xc0\xba\x20\xbf"
+    "\xec\xba\xaf\xc0\xbb\x20\xc1\xf6\xc4\xd1\xbe\xdf\x20\xc7\xdf\xbd\xc0\xb4\xcf\xb4\xd9",
+};
+// 黑棋好手，白棋应该守住右边（参考图）; 柯洁; 古力
+const GameTexts kGb2312 = {
+    "GB2312", "\xbf\xc2\xbd\xe0", "\xb9\xc5\xc1\xa6",
+    "\xba\xda\xc6\xe5\xba\xc3\xca\xd6\xa3\xac\xb0\xd7\xc6\xe5\xd3\xa6\xb8\xc3\xca\xd8\xd7\xa1\xd3\xd2\xb1\xdf"
+    "\xa3\xa8\xb2\xce\xbf\xbc\xcd\xbc\xa3\xa9",
+};
+
+// A game-shaped file in a legacy charset, made once per charset.
+void BM_ImportSgfGame(benchmark::State& state, const GameTexts* texts)
+{
+    static std::map<const GameTexts*, std::string> files;
+    auto [file, added] = files.try_emplace(texts);
+    if (added)
+        file->second = gameFile(*texts);
+    importFile(state, file->second);
+}
+BENCHMARK_CAPTURE(BM_ImportSgfGame, ShiftJis, &kShiftJis)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ImportSgfGame, EucKr, &kEucKr)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ImportSgfGame, Gb2312, &kGb2312)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -131,6 +131,14 @@ void BoardCore<V>::replay(const std::string& path, const PlayedItem& played)
         if (played)
             played(item);
     }
+    // In a problem the move the record holds next is the colour to play: a setup of one colour rides
+    // on a move of that colour, and the answer that follows it is of the same colour.
+    if constexpr (kProblem) {
+        const Node* current = pu ? pu->GetCurrentStep() : nullptr;
+        const Node* next = current ? current->nextNode() : nullptr;
+        if (next && (next->sColor == 1 || next->sColor == 2))
+            selfBoard->CurrentColor = static_cast<std::uint8_t>(next->sColor);
+    }
 }
 
 template <Variant V>

@@ -153,6 +153,14 @@ void sgfSeeds(const std::filesystem::path& dir)
                                        "C[note (a); \"b\" <c> \\] d];B[aa:cc])"));
     writeSeed(dir, "gbk", platform::utf8ToCp936("(;SZ[9]AB[aa:cc]C[中文]LB[dd:a][ee:1];W[ii]N[答案])"));
     writeSeed(dir, "hz", std::string("(;CA[hz-gb-2312]PB[~{@n2}~}]PW[~{;F~}]AB[aa](;B[bb]))"));
+    // Charsets of other files (bytes from iconv): EUC-KR whose pairs are also UTF-8 (9段), code page 949
+    // in a file that says UTF-8 (이세돌), Big5 with kana in the ETEN rows (ヨダ), Shift_JIS (井山), and
+    // FF[3] long names.
+    writeSeed(dir, "euckr", std::string("(;CA[EUC-KR]PB[9\xD3\xAB]AW[cq]AB[cr];B[bs];W[cs])"));
+    writeSeed(dir, "cp949", std::string("(;CA[UTF-8]PW[\xC0\xCC\xBC\xBC\xB5\xB9]PL[W]AB[cr];W[bs])"));
+    writeSeed(dir, "big5", std::string("(;CA[Big5]C[\xC7\xE4\xC7\xBC\xA1\x5D]AB[aa](;B[bb]))"));
+    writeSeed(dir, "sjis", std::string("(;CA[Shift_JIS]PB[\x88\xE4\x8E\x52]AB[aa];B[bb])"));
+    writeSeed(dir, "ff3", std::string("(;GaMe[1]SiZe[9]AddBlack[cc]Comment[old];Black[ee];White[dd])"));
     std::string utf16 = "\xFF\xFE";
     for (char c : std::string("(;AB[aa];B[bb])")) {
         utf16 += c;

@@ -39,17 +39,16 @@ std::string sgfPointOfLetters(char column, char row)
     return {c, r};
 }
 
-// The player text name + "[" + rank + "]" as its two properties; a text without "[" is all name.
+// The player text name + "[" + rank + "]" as its two properties: the rank is the bracket that ends the
+// text, so a name may hold brackets of its own; a text that ends otherwise is all name.
 void appendPlayer(std::vector<std::string>& lines, std::string_view nameProperty, std::string_view rankProperty,
                   std::string_view player)
 {
-    const std::size_t open = player.find('[');
+    const std::size_t open = player.ends_with(']') ? player.rfind('[') : std::string_view::npos;
     lines.push_back(std::string(nameProperty) + "[" + escapeSgfValue(player.substr(0, open)) + "]");
     if (open == std::string_view::npos)
         return;
-    std::string_view rank = player.substr(open + 1);
-    if (rank.ends_with(']'))
-        rank.remove_suffix(1);
+    const std::string_view rank = player.substr(open + 1, player.size() - open - 2);
     lines.push_back(std::string(rankProperty) + "[" + escapeSgfValue(rank) + "]");
 }
 
@@ -241,6 +240,22 @@ MoveItem readItem(MoveTextScanner& scanner, std::string_view item)
     return result;
 }
 
+// Whether a first move that carries stones, written into the root as the setup position, imports back
+// as the same move: the importer lets the setup ride on a stone of the colour that does not play first,
+// so a first move followed by one of its own colour while it carries stones of the other colour would
+// come back on one of those; it stays a move node.
+bool setupReadsBack(const std::vector<MoveItem>& items)
+{
+    const MoveItem& head = items.front();
+    if (items.size() < 2 || upper(items[1].colour) != head.colour)
+        return true;
+    for (std::size_t i = 0; i + 3 <= head.stones.size(); i += 3) {
+        if (upper(head.stones[i]) != head.colour)
+            return false;
+    }
+    return true;
+}
+
 void appendComment(std::string& out, std::string_view comment)
 {
     if (comment.empty())
@@ -280,7 +295,8 @@ std::string writeSgf(std::span<const std::string_view> headerLines, std::string_
     std::string marks = setup.marks;
     std::size_t first = 0;
     if (!items.empty() && !items[0].stones.empty() && !items[0].handicap &&
-        !sgfPointOfLetters(items[0].column, items[0].row).empty() && upper(items[0].column) != 'W') {
+        !sgfPointOfLetters(items[0].column, items[0].row).empty() && upper(items[0].column) != 'W' &&
+        setupReadsBack(items)) {
         const MoveItem& head = items[0];
         stones = std::string{head.colour, head.column, head.row} + head.stones + stones;
         if (!head.comment.empty())

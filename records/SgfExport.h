@@ -31,7 +31,8 @@ std::string QipuStrToSgf(std::string_view lineText, int boardSize);
 // node per move of the move text's line: a board move or pass ("tt") with its added stones, comment
 // and marks, a handicap as HA and AB; variation blocks and other tags are left out, and so are moves
 // on no SGF point. A first move that carries added stones is the setup position of a problem: it
-// goes into the root with its stones. Lines end with CR LF.
+// goes into the root with its stones, unless the move after it is of its own colour while it carries
+// stones of the other colour (the importer would put the setup on one of those). Lines end with CR LF.
 std::string writeSgf(std::span<const std::string_view> headerLines, std::string_view setupItem,
                      std::string_view moves, int boardSize);
 

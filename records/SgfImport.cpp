@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <cstring>
 #include <optional>
 #include <span>
 
@@ -13,8 +15,36 @@ namespace {
 
 constexpr int kSgfLetters = 19;
 
+// A property name as SGF readers take it: its upper-case letters only ("AddBlack", "SiZe" and
+// "PlayerBlack" of FF[1] to FF[3] files are AB, SZ and PB), packed one a byte. Names of more than four
+// letters are none this reader knows; they share one value.
+using PropertyId = std::uint32_t;
+constexpr PropertyId kLongName = 0xFFFFFFFF;
+
+constexpr PropertyId operator""_id(const char* name, std::size_t length)
+{
+    PropertyId id = 0;
+    for (std::size_t i = 0; i < length; ++i)
+        id |= static_cast<PropertyId>(static_cast<unsigned char>(name[i])) << (8 * i);
+    return id;
+}
+
+PropertyId propertyId(std::string_view text)
+{
+    PropertyId id = 0;
+    int letters = 0;
+    for (char c : text) {
+        if (c < 'A' || c > 'Z')
+            continue;
+        if (letters == 4)
+            return kLongName;
+        id |= static_cast<PropertyId>(c) << (8 * letters++);
+    }
+    return id;
+}
+
 struct Property {
-    std::string name;  // upper-cased, without blanks
+    PropertyId name = 0;
     std::vector<std::string_view> values;  // raw, escapes kept; never empty
 };
 using Properties = std::span<const Property>;
@@ -37,13 +67,28 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b)
 }
 
 // The index of the "]" that ends the value opening after the "[" at open; npos when it does not end.
+// A "]" ends it when an even number of "\" stand right before it.
 std::size_t valueEnd(std::string_view text, std::size_t open)
 {
-    for (std::size_t i = open + 1; i < text.size(); ++i) {
-        if (text[i] == '\\')
-            ++i;
-        else if (text[i] == ']')
-            return i;
+    const char* data = text.data();
+    // Most values are points: a few bytes are looked at in place before memchr is called.
+    for (std::size_t at = open + 1; at < text.size() && at <= open + 8; ++at) {
+        if (data[at] == '\\')
+            break;
+        if (data[at] == ']')
+            return at;
+    }
+    for (std::size_t from = open + 1; from < text.size();) {
+        const void* found = std::memchr(data + from, ']', text.size() - from);
+        if (!found)
+            return std::string_view::npos;
+        const auto close = static_cast<std::size_t>(static_cast<const char*>(found) - data);
+        std::size_t escapes = 0;
+        while (close - escapes > open + 1 && data[close - escapes - 1] == '\\')
+            ++escapes;
+        if (escapes % 2 == 0)
+            return close;
+        from = close + 1;
     }
     return std::string_view::npos;
 }
@@ -61,10 +106,7 @@ public:
             if (open == std::string_view::npos)
                 break;
             Property& property = next();
-            for (char c : text.substr(pos, open - pos)) {
-                if (!isBlank(c))
-                    property.name += upper(c);
-            }
+            property.name = propertyId(text.substr(pos, open - pos));
             bool closed = true;
             for (std::size_t at = open;;) {
                 const std::size_t close = valueEnd(text, at);
@@ -94,7 +136,6 @@ private:
         if (count_ == properties_.size())
             properties_.emplace_back();
         Property& property = properties_[count_++];
-        property.name.clear();
         property.values.clear();
         return property;
     }
@@ -103,12 +144,17 @@ private:
     std::size_t count_ = 0;
 };
 
-bool hasMove(Properties node)
+bool isMove(PropertyId name)
 {
-    return std::any_of(node.begin(), node.end(), [](const Property& p) { return p.name == "B" || p.name == "W"; });
+    return name == "B"_id || name == "W"_id;
 }
 
-const Property* find(Properties node, std::string_view name)
+bool hasMove(Properties node)
+{
+    return std::any_of(node.begin(), node.end(), [](const Property& p) { return isMove(p.name); });
+}
+
+const Property* find(Properties node, PropertyId name)
 {
     for (const Property& property : node) {
         if (property.name == name)
@@ -160,6 +206,21 @@ std::string guardAngles(std::string_view text)
     return out;
 }
 
+// What appendTextValue does with each byte: copy it, upper-case it, drop it (blanks), or look at it
+// (an escape, "<", ">").
+enum class ByteKind : std::uint8_t { Copy, Upper, Drop, Special };
+
+constexpr std::array<ByteKind, 256> kByteKinds = [] {
+    std::array<ByteKind, 256> kinds{};
+    for (int c = 'a'; c <= 'z'; ++c)
+        kinds[static_cast<std::size_t>(c)] = ByteKind::Upper;
+    for (char c : {' ', '\r', '\n', '\t'})
+        kinds[static_cast<unsigned char>(c)] = ByteKind::Drop;
+    for (char c : {'\\', '<', '>'})
+        kinds[static_cast<unsigned char>(c)] = ByteKind::Special;
+    return kinds;
+}();
+
 // Appends a comment, name or header value as it goes into the move text or the header list: escapes
 // resolved ("\]" and "\[" become "】" and "【"), blanks removed, letters upper-cased, "<" and ">" made
 // full-width. One pass over the value.
@@ -170,30 +231,44 @@ void appendTextValue(std::string& out, std::string_view raw)
     out.resize(start + 3 * raw.size());
     char* to = out.data() + start;
     const auto put = [&](std::string_view text) {
-        for (char c : text)
-            *to++ = c;
+        std::memcpy(to, text.data(), text.size());
+        to += text.size();
     };
-    for (std::size_t i = 0; i < raw.size(); ++i) {
-        char c = raw[i];
-        if (c == '\\' && i + 1 < raw.size()) {
-            c = raw[++i];
-            if (c == ']') {
-                put("】");
-                continue;
+    const char* from = raw.data();
+    const char* const end = from + raw.size();
+    while (from < end) {
+        const char c = *from++;
+        switch (kByteKinds[static_cast<unsigned char>(c)]) {
+        case ByteKind::Copy:
+            *to++ = c;
+            break;
+        case ByteKind::Upper:
+            *to++ = static_cast<char>(c - 'a' + 'A');
+            break;
+        case ByteKind::Drop:
+            break;
+        case ByteKind::Special:
+            if (c == '<') {
+                put("＜");
+            } else if (c == '>') {
+                put("＞");
+            } else if (from == end) {
+                *to++ = c;  // a "\" that ends the value escapes nothing
+            } else {
+                const char escaped = *from++;
+                if (escaped == ']')
+                    put("】");
+                else if (escaped == '[')
+                    put("【");
+                else if (escaped == '<')
+                    put("＜");
+                else if (escaped == '>')
+                    put("＞");
+                else if (!isBlank(escaped))
+                    *to++ = upper(escaped);
             }
-            if (c == '[') {
-                put("【");
-                continue;
-            }
+            break;
         }
-        if (isBlank(c))
-            continue;
-        if (c == '<')
-            put("＜");
-        else if (c == '>')
-            put("＞");
-        else
-            *to++ = upper(c);
     }
     out.resize(static_cast<std::size_t>(to - out.data()));
 }
@@ -226,6 +301,7 @@ int letterNumber(char c)
     return c >= 'A' && c < 'A' + kSgfLetters ? c - 'A' + 1 : 0;
 }
 
+// The point of a plain (upper-case, unescaped) value.
 SgfPoint readPoint(std::string_view value, int boardSize)
 {
     if (value.empty() || value == "TT")
@@ -239,6 +315,16 @@ SgfPoint readPoint(std::string_view value, int boardSize)
     return {SgfPoint::Kind::Board, x, y};
 }
 
+// The point of a raw value; two letters, as nearly every point is written, are read in place.
+SgfPoint rawPoint(std::string_view raw, int boardSize)
+{
+    if (raw.size() == 2 && raw[0] != '\\' && !isBlank(raw[0]) && !isBlank(raw[1])) {
+        const char pair[2] = {upper(raw[0]), upper(raw[1])};
+        return readPoint(std::string_view(pair, 2), boardSize);
+    }
+    return readPoint(plainValue(raw), boardSize);
+}
+
 void appendLetters(std::string& out, int x, int y)
 {
     out += coordinateLetter(x);
@@ -249,18 +335,20 @@ void appendLetters(std::string& out, int x, int y)
 template <typename Add>
 void forEachPoint(std::string_view raw, int boardSize, Add&& add)
 {
-    const std::string value = plainValue(raw);
-    if (value.size() == 5 && value[2] == ':') {
-        const SgfPoint from = readPoint(std::string_view(value).substr(0, 2), boardSize);
-        const SgfPoint to = readPoint(std::string_view(value).substr(3, 2), boardSize);
-        if (from.kind != SgfPoint::Kind::Board || to.kind != SgfPoint::Kind::Board)
+    if (raw.size() != 2) {
+        const std::string value = plainValue(raw);
+        if (value.size() == 5 && value[2] == ':') {
+            const SgfPoint from = readPoint(std::string_view(value).substr(0, 2), boardSize);
+            const SgfPoint to = readPoint(std::string_view(value).substr(3, 2), boardSize);
+            if (from.kind != SgfPoint::Kind::Board || to.kind != SgfPoint::Kind::Board)
+                return;
+            for (int y = std::min(from.y, to.y); y <= std::max(from.y, to.y); ++y)
+                for (int x = std::min(from.x, to.x); x <= std::max(from.x, to.x); ++x)
+                    add(x, y);
             return;
-        for (int y = std::min(from.y, to.y); y <= std::max(from.y, to.y); ++y)
-            for (int x = std::min(from.x, to.x); x <= std::max(from.x, to.x); ++x)
-                add(x, y);
-        return;
+        }
     }
-    const SgfPoint point = readPoint(value, boardSize);
+    const SgfPoint point = rawPoint(raw, boardSize);
     if (point.kind == SgfPoint::Kind::Board)
         add(point.x, point.y);
 }
@@ -270,16 +358,24 @@ void forEachPoint(std::string_view raw, int boardSize, Add&& add)
 bool addMarks(std::string& marks, const Property& property, int boardSize)
 {
     char kind = 0;
-    if (property.name == "CR")
+    switch (property.name) {
+    case "CR"_id:
         kind = '0';
-    else if (property.name == "TR")
+        break;
+    case "TR"_id:
         kind = '1';
-    else if (property.name == "MA")
+        break;
+    case "MA"_id:
         kind = '3';
-    else if (property.name == "SQ")
+        break;
+    case "SQ"_id:
         kind = '4';
-    else if (property.name != "LB")
+        break;
+    case "LB"_id:
+        break;
+    default:
         return false;
+    }
     for (std::string_view raw : property.values) {
         if (kind != 0) {
             forEachPoint(raw, boardSize, [&](int x, int y) {
@@ -331,8 +427,8 @@ void appendItem(std::string& out, const NodeItem& item)
 }
 
 // The header list's values after the board size: EV, RE, PC, DT, PW, PB, WR, BR.
-constexpr std::array<std::string_view, kSgfHeaderLines - 1> kHeaderNames = {"EV", "RE", "PC", "DT",
-                                                                          "PW", "PB", "WR", "BR"};
+constexpr std::array<PropertyId, kSgfHeaderLines - 1> kHeaderNames = {"EV"_id, "RE"_id, "PC"_id, "DT"_id,
+                                                                    "PW"_id, "PB"_id, "WR"_id, "BR"_id};
 
 // The board size of an SZ value: 1..19, otherwise 19.
 int boardSizeOf(std::string_view raw)
@@ -351,8 +447,8 @@ int boardSizeOf(std::string_view raw)
 void addSetupProperties(Properties node, int boardSize, std::string& stones, NodeItem& item)
 {
     for (const Property& property : node) {
-        const bool black = property.name == "AB" || property.name == "B";
-        const bool white = property.name == "AW" || property.name == "W";
+        const bool black = property.name == "AB"_id || property.name == "B"_id;
+        const bool white = property.name == "AW"_id || property.name == "W"_id;
         if (black || white) {
             for (std::string_view raw : property.values) {
                 forEachPoint(raw, boardSize, [&](int x, int y) {
@@ -361,10 +457,10 @@ void addSetupProperties(Properties node, int boardSize, std::string& stones, Nod
                 });
             }
         } else if (addMarks(item.marks, property, boardSize)) {
-        } else if (property.name == "C") {
+        } else if (property.name == "C"_id) {
             item.comment.clear();
             appendTextValue(item.comment, property.values.front());
-        } else if (property.name == "N") {
+        } else if (property.name == "N"_id) {
             std::string name = textValue(property.values.front());
             if (name != "答案")
                 item.comment = std::move(name);
@@ -372,12 +468,27 @@ void addSetupProperties(Properties node, int boardSize, std::string& stones, Nod
     }
 }
 
-// The setup node's stones as one move in the colour of the first, carrying the others.
-void setupMove(const std::string& stones, NodeItem& item)
+// The setup stones as one move that carries the others as added stones. The board asks for the colour
+// after the move's own, so with firstToPlay ('B' or 'W') a stone of the other colour goes first when
+// there is one.
+void setupMove(const std::string& stones, NodeItem& item, char firstToPlay = 0)
 {
     if (stones.empty())
         return;
-    item.move = stones.substr(0, 1) + "[" + stones.substr(1) + "]";
+    std::size_t first = 0;
+    for (std::size_t i = 0; firstToPlay != 0 && i < stones.size(); i += 3) {
+        if (stones[i] != firstToPlay) {
+            first = i;
+            break;
+        }
+    }
+    item.move.clear();
+    item.move += stones[first];
+    item.move += '[';
+    item.move.append(stones, first + 1, 2);
+    item.move.append(stones, 0, first);
+    item.move.append(stones, first + 3);
+    item.move += ']';
 }
 
 // A move with its added stones (AB, AW) and tags. A node whose move is no point of the board keeps
@@ -387,29 +498,41 @@ void convertMoveNode(Properties node, int boardSize, NodeItem& item, std::string
     stones.clear();
     bool moveSeen = false;
     for (const Property& property : node) {
-        if (property.name == "AB" || property.name == "AW") {
+        switch (property.name) {
+        case "AB"_id:
+        case "AW"_id:
             for (std::string_view raw : property.values) {
                 forEachPoint(raw, boardSize, [&](int x, int y) {
-                    stones += property.name[1];
+                    stones += property.name == "AB"_id ? 'B' : 'W';
                     appendLetters(stones, x, y);
                 });
             }
-        } else if (property.name == "B" || property.name == "W") {
+            break;
+        case "B"_id:
+        case "W"_id: {
             if (moveSeen)
-                continue;
+                break;
             moveSeen = true;
-            const SgfPoint point = readPoint(plainValue(property.values.front()), boardSize);
+            const char colour = property.name == "B"_id ? 'B' : 'W';
+            const SgfPoint point = rawPoint(property.values.front(), boardSize);
             if (point.kind == SgfPoint::Kind::Pass) {
-                item.move = property.name + "[WW]";
+                item.move = colour;
+                item.move += "[WW]";
             } else if (point.kind == SgfPoint::Kind::Board) {
-                item.move = property.name + "[";
+                item.move = colour;
+                item.move += '[';
                 appendLetters(item.move, point.x, point.y);
                 item.move += ']';
             }
-        } else if (addMarks(item.marks, property, boardSize)) {
-        } else if (property.name == "C") {
+            break;
+        }
+        case "C"_id:
             item.comment.clear();
             appendTextValue(item.comment, property.values.front());
+            break;
+        default:
+            addMarks(item.marks, property, boardSize);
+            break;
         }
     }
     // The move text keeps no stones on a pass, so a pass carries none.
@@ -423,8 +546,8 @@ void convertMoveNode(Properties node, int boardSize, NodeItem& item, std::string
 // with a move annotation or a comment, otherwise as a setup node.
 bool isMoveNode(Properties node)
 {
-    static constexpr std::array<std::string_view, 13> kMoveNodeStarts = {
-        "KEY", "TE", "BM", "DO", "DM", "IT", "GB", "GW", "UC", "HO", "W", "B", "C"};
+    static constexpr std::array<PropertyId, 13> kMoveNodeStarts = {
+        "KEY"_id, "TE"_id, "BM"_id, "DO"_id, "DM"_id, "IT"_id, "GB"_id, "GW"_id, "UC"_id, "HO"_id, "W"_id, "B"_id, "C"_id};
     return hasMove(node) ||
            (!node.empty() &&
             std::find(kMoveNodeStarts.begin(), kMoveNodeStarts.end(), node.front().name) != kMoveNodeStarts.end());
@@ -444,6 +567,7 @@ public:
             target.marks += item.marks;
             return;
         }
+        ++moves_;
         if (havePrevious_)
             appendItem(out_, previous_);
         std::swap(previous_, item);
@@ -462,27 +586,42 @@ public:
         havePrevious_ = false;
     }
 
+    std::size_t moves() const { return moves_; }
+    // The comment and marks of nodes before the first move, while no move has come.
+    NodeItem& pending() { return pending_; }
+
 private:
     std::string& out_;
     NodeItem previous_;
     NodeItem pending_;
     bool havePrevious_ = false;
+    std::size_t moves_ = 0;
+};
+
+struct PieceItems {
+    // Moves written, the setup move among them.
+    std::size_t moves = 0;
+    bool setupMove = false;
+    // The comment and marks that no move of the piece took.
+    NodeItem unplaced;
 };
 
 // Appends the move text of one piece's nodes to out. A first node without a move is a setup node, and
-// the nodes without a move right after it are merged into it; a first node with a move (a variation
-// that opens with a move or a pass) is a move like any later one.
-void convertPiece(std::span<const std::string_view> nodes, int boardSize, std::string& out)
+// the nodes without a move right after it are merged into it (its stones become one move, see
+// setupMove); a first node with a move (a variation that opens with a move or a pass) is a move like
+// any later one. carried is the comment and marks for the first move, from before the piece.
+PieceItems convertPiece(std::span<const std::string_view> nodes, int boardSize, std::string& out,
+                        char firstToPlay = 0, NodeItem carried = {})
 {
-    if (nodes.empty())
-        return;
+    PieceItems result;
     NodeReader reader;
     ItemWriter writer(out);
+    writer.pending() = std::move(carried);
     NodeItem item;
     std::string stones;
-    Properties properties = reader.read(nodes[0]);
+    Properties properties = nodes.empty() ? Properties{} : reader.read(nodes[0]);
     std::size_t i = 0;
-    if (!hasMove(properties)) {
+    if (!nodes.empty() && !hasMove(properties)) {
         for (; i < nodes.size(); ++i) {
             if (i > 0) {
                 properties = reader.read(nodes[i]);
@@ -491,7 +630,8 @@ void convertPiece(std::span<const std::string_view> nodes, int boardSize, std::s
             }
             addSetupProperties(properties, boardSize, stones, item);
         }
-        setupMove(stones, item);
+        setupMove(stones, item, firstToPlay);
+        result.setupMove = !item.move.empty();
         writer.take(item);
     }
     while (i < nodes.size()) {
@@ -508,15 +648,37 @@ void convertPiece(std::span<const std::string_view> nodes, int boardSize, std::s
             properties = reader.read(nodes[i]);
     }
     writer.finish();
+    result.moves = writer.moves();
+    if (result.moves == 0)
+        result.unplaced = std::move(writer.pending());
+    return result;
 }
 
-// The board size and the header list of a piece: from its first node and the nodes without a move
-// right after it.
-int readHeaders(std::span<const std::string_view> nodes, std::vector<std::string>& headers)
+// The colour of the first move among nodes ('B' or 'W'), or 0 when they hold none.
+char firstMoveColour(std::span<const std::string_view> nodes)
+{
+    NodeReader reader;
+    for (std::string_view node : nodes) {
+        for (const Property& property : reader.read(node)) {
+            if (isMove(property.name))
+                return property.name == "B"_id ? 'B' : 'W';
+        }
+    }
+    return 0;
+}
+
+struct Headers {
+    int boardSize = kSgfLetters;
+    char player = 0;  // PL: 'B' or 'W', 0 when absent
+};
+
+// The board size, the header list and the player to move of a piece: from its first node and the nodes
+// without a move right after it.
+Headers readHeaders(std::span<const std::string_view> nodes, std::vector<std::string>& headers)
 {
     headers.assign(kSgfHeaderLines, std::string());
     NodeReader reader;
-    int boardSize = kSgfLetters;
+    Headers result;
     std::string charsetValue;
     std::string_view black;
     std::string_view white;
@@ -527,35 +689,44 @@ int readHeaders(std::span<const std::string_view> nodes, std::vector<std::string
         if (i > 0 && hasMove(node))
             break;
         for (const Property& property : node) {
-            if (property.name == "SZ")
-                boardSize = boardSizeOf(property.values.front());
+            if (property.name == "SZ"_id)
+                result.boardSize = boardSizeOf(property.values.front());
             const auto it = std::find(kHeaderNames.begin(), kHeaderNames.end(), property.name);
             if (it != kHeaderNames.end())
-                headers[1 + (it - kHeaderNames.begin())] = textValue(property.values.front());
+                headers[1 + static_cast<std::size_t>(it - kHeaderNames.begin())] = textValue(property.values.front());
         }
-        if (const Property* p = find(node, "CA"))
+        if (const Property* p = find(node, "CA"_id))
             charsetValue = unescapedWithoutBlanks(p->values.front());
-        if (const Property* p = find(node, "PB")) {
+        if (const Property* p = find(node, "PL"_id)) {
+            const std::string value = plainValue(p->values.front());
+            if (value == "B" || value == "1")
+                result.player = 'B';
+            else if (value == "W" || value == "2")
+                result.player = 'W';
+        }
+        if (const Property* p = find(node, "PB"_id)) {
             black = p->values.front();
             haveBlack = true;
         }
-        if (const Property* p = find(node, "PW")) {
+        if (const Property* p = find(node, "PW"_id)) {
             white = p->values.front();
             haveWhite = true;
         }
     }
-    headers[0] = std::to_string(boardSize);
+    headers[0] = std::to_string(result.boardSize);
     // Player names in HZ come back as Chinese text.
     if (haveBlack && haveWhite && equalsIgnoringCase(charsetValue, "hz-gb-2312")) {
         headers[5] = guardAngles(DecodeHzText(unescapedWithoutBlanks(white)));
         headers[6] = guardAngles(DecodeHzText(unescapedWithoutBlanks(black)));
     }
-    return boardSize;
+    return result;
 }
 
-// The node texts of the first game tree's root sequence and of its last top-level variation.
+// The node texts of the first game tree's root sequence, of its first top-level variation (for the
+// colour of the file's first move) and of its last one (the variation the result holds).
 struct GameTreePieces {
     std::vector<std::string_view> main;
+    std::vector<std::string_view> firstVariation;
     std::vector<std::string_view> variation;
 };
 
@@ -579,41 +750,54 @@ GameTreePieces cutPieces(std::string_view text)
     std::vector<std::string_view>* target = nullptr;
     std::size_t nodeStart = 0;
     std::size_t depth = 0;
+    std::size_t variations = 0;
     bool mainOpen = true;
     bool variationOpen = false;
     const auto endNode = [&](std::size_t at) {
-        if (target)
+        if (target) {
             target->push_back(text.substr(nodeStart, at - nodeStart));
+            if (variations == 1 && target == &pieces.variation)
+                pieces.firstVariation.push_back(pieces.variation.back());
+        }
         target = nullptr;
     };
-    std::size_t i = gameTreeStart(text);
-    for (; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '[') {
+    const char* const data = text.data();
+    for (std::size_t i = gameTreeStart(text); i < text.size(); ++i) {
+        switch (data[i]) {
+        case '[':
             i = valueEnd(text, i);
-            if (i == std::string_view::npos)
-                break;
-        } else if (c == ';') {
+            if (i == std::string_view::npos) {
+                endNode(text.size());
+                return pieces;
+            }
+            break;
+        case ';':
             endNode(i);
             nodeStart = i + 1;
             if (depth == 1 && mainOpen)
                 target = &pieces.main;
             else if (depth == 2 && variationOpen)
                 target = &pieces.variation;
-        } else if (c == '(') {
+            break;
+        case '(':
             endNode(i);
             ++depth;
             if (depth == 2) {
                 mainOpen = false;
                 variationOpen = true;
+                ++variations;
                 pieces.variation.clear();
             } else if (depth == 3) {
                 variationOpen = false;
             }
-        } else if (c == ')') {
+            break;
+        case ')':
             endNode(i);
             if (--depth == 0)
                 return pieces;
+            break;
+        default:
+            break;
         }
     }
     endNode(text.size());
@@ -643,43 +827,72 @@ std::string declaredCharset(std::string_view bytes)
     return {};
 }
 
-bool isUtf8Name(std::string_view charset)
+bool named(std::string_view charset, std::span<const std::string_view> names)
 {
-    return equalsIgnoringCase(charset, "UTF-8") || equalsIgnoringCase(charset, "UTF8");
+    return std::any_of(names.begin(), names.end(), [&](std::string_view name) { return equalsIgnoringCase(charset, name); });
 }
 
-// Names of code page 936 and its subsets, and of HZ, whose player names are decoded on their own: read
-// as code page 936 whatever the name says, since files that say GB2312 often hold GBK characters.
-bool isCodePage936Name(std::string_view charset)
+// How the bytes of a file are read, by the charset its CA names.
+struct DeclaredCharset {
+    enum class Kind {
+        Unknown,  // none, or one whose bytes are only read when they are not UTF-8
+        Utf8,
+        Ascii,
+        // A double-byte charset of Chinese, Japanese or Korean files, whose pairs may also be UTF-8.
+        Legacy,
+    } kind = Kind::Unknown;
+    // For Legacy: the charset the bytes are decoded with ("CP950" for Big5: see decodeLegacy).
+    std::string codec;
+};
+
+DeclaredCharset classify(const std::string& charset)
 {
-    static constexpr std::array<std::string_view, 12> kNames = {"GB2312", "GB_2312-80", "GBK", "CP936", "MS936",
-                                                               "WINDOWS-936", "X-GBK", "EUC-CN", "EUCCN",
-                                                               "CSGB2312", "HZ-GB-2312", "HZ"};
-    return std::any_of(kNames.begin(), kNames.end(), [&](std::string_view name) { return equalsIgnoringCase(charset, name); });
+    using Kind = DeclaredCharset::Kind;
+    static constexpr std::array<std::string_view, 2> kUtf8 = {"UTF-8", "UTF8"};
+    static constexpr std::array<std::string_view, 3> kAscii = {"US-ASCII", "ASCII", "ANSI_X3.4-1968"};
+    // Files that say GB2312 often hold GBK characters, and HZ files' player names are decoded on their own.
+    static constexpr std::array<std::string_view, 12> kCodePage936 = {
+        "GB2312", "GB_2312-80", "GBK", "CP936", "MS936", "WINDOWS-936", "X-GBK", "EUC-CN", "EUCCN", "CSGB2312",
+        "HZ-GB-2312", "HZ"};
+    // The Windows code pages the Japanese, Korean and Big5 names stand for in files: supersets that read
+    // "\" as itself (iconv's Shift_JIS reads the byte as a yen sign, which would undo SGF's escapes).
+    static constexpr std::array<std::string_view, 10> kJapanese = {
+        "SHIFT_JIS", "SHIFT-JIS", "SJIS", "X-SJIS", "MS_KANJI", "CSSHIFTJIS", "CP932", "MS932", "WINDOWS-31J", "WINDOWS-932"};
+    static constexpr std::array<std::string_view, 9> kKorean = {"EUC-KR", "EUCKR", "KS_C_5601-1987", "KS_C_5601", "CSEUCKR",
+                                                                "CP949", "UHC", "MS949", "WINDOWS-949"};
+    static constexpr std::array<std::string_view, 9> kBig5 = {"BIG5", "BIG-5", "BIG-FIVE", "BIGFIVE", "CN-BIG5", "CSBIG5",
+                                                              "CP950", "MS950", "WINDOWS-950"};
+    static constexpr std::array<std::string_view, 11> kOtherLegacy = {
+        "GB18030", "EUC-JP", "EUCJP", "BIG5-HKSCS", "BIG5HKSCS", "ISO-2022-JP", "ISO-2022-JP-2", "CSISO2022JP",
+        "ISO-2022-KR", "CSISO2022KR", "ISO-2022-CN"};
+    if (named(charset, kUtf8))
+        return {Kind::Utf8, {}};
+    if (named(charset, kAscii))
+        return {Kind::Ascii, {}};
+    if (named(charset, kCodePage936))
+        return {Kind::Legacy, "CP936"};
+    if (named(charset, kJapanese))
+        return {Kind::Legacy, "CP932"};
+    if (named(charset, kKorean))
+        return {Kind::Legacy, "CP949"};
+    if (named(charset, kBig5))
+        return {Kind::Legacy, "CP950"};
+    if (named(charset, kOtherLegacy))
+        return {Kind::Legacy, charset};
+    return {Kind::Unknown, {}};
 }
 
-// The Windows code page that files naming a charset are written in: a superset of it that reads "\"
-// as itself (iconv's Shift_JIS reads the byte as a yen sign, which would undo SGF's escapes).
-std::string windowsCharsetOf(const std::string& charset)
+std::optional<std::string> decodeLegacy(std::string_view bytes, const std::string& codec, platform::BadBytes bad)
 {
-    static constexpr std::array<std::string_view, 6> kJapanese = {"SHIFT_JIS", "SHIFT-JIS", "SJIS", "X-SJIS",
-                                                                  "MS_KANJI", "CSSHIFTJIS"};
-    static constexpr std::array<std::string_view, 4> kKorean = {"EUC-KR", "EUCKR", "KS_C_5601-1987", "CSEUCKR"};
-    const auto named = [&](const auto& names) {
-        return std::any_of(names.begin(), names.end(), [&](std::string_view name) { return equalsIgnoringCase(charset, name); });
-    };
-    if (named(kJapanese))
-        return "CP932";
-    if (named(kKorean))
-        return "CP949";
-    return charset;
+    if (codec == "CP950")
+        return platform::big5ToUtf8(bytes, bad);
+    return platform::charsetToUtf8(bytes, codec, bad);
 }
 
 // The bytes decoded with the charset CA names, when iconv knows it and it reads SGF's own ASCII
 // characters as themselves (so "[", "]", "\" and ";" are still where the file has them).
-std::optional<std::string> decodeDeclared(std::string_view bytes, const std::string& declared)
+std::optional<std::string> decodeDeclared(std::string_view bytes, const std::string& charset)
 {
-    const std::string charset = windowsCharsetOf(declared);
     const bool plainName = !charset.empty() && charset.size() <= 40 && std::all_of(charset.begin(), charset.end(), [](char c) {
         return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
                c == '.' || c == ':' || c == '+';
@@ -691,6 +904,148 @@ std::optional<std::string> decodeDeclared(std::string_view bytes, const std::str
     if (!probe || *probe != kProbe)
         return std::nullopt;
     return platform::charsetToUtf8(bytes, charset);
+}
+
+// Calls visit for each code point of well-formed UTF-8 text outside ASCII.
+template <typename Visit>
+void forEachNonAscii(std::string_view text, Visit&& visit)
+{
+    for (std::size_t i = 0; i < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        if (lead < 0x80) {
+            ++i;
+            continue;
+        }
+        const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+        char32_t code = lead & (0x3F >> (length - 1));
+        for (std::size_t k = 1; k < length && i + k < text.size(); ++k)
+            code = (code << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+        visit(code);
+        i += length;
+    }
+}
+
+// Japanese text as code page 932 gives it: no half-width katakana and no private-use characters, which
+// is what Chinese and Korean bytes read as code page 932 are full of.
+bool readsAsJapanese(std::string_view text)
+{
+    bool plausible = true;
+    forEachNonAscii(text, [&](char32_t code) {
+        if ((code >= 0xFF61 && code <= 0xFF9F) || (code >= 0xE000 && code <= 0xF8FF))
+            plausible = false;
+    });
+    return plausible;
+}
+
+// Korean text as code page 949 gives it: Hangul nearly throughout. Chinese bytes read as code page 949
+// give Hanja for about half their characters.
+bool readsAsKorean(std::string_view text)
+{
+    std::size_t hangul = 0;
+    std::size_t others = 0;
+    forEachNonAscii(text, [&](char32_t code) {
+        if ((code >= 0xAC00 && code <= 0xD7A3) || (code >= 0x1100 && code <= 0x11FF) || (code >= 0x3130 && code <= 0x318F))
+            ++hangul;
+        else
+            ++others;
+    });
+    return hangul > 0 && hangul >= 9 * others;
+}
+
+// Bytes of a file that says UTF-8 and is not well-formed UTF-8. A few damaged bytes among UTF-8
+// characters leave it UTF-8; otherwise it was written in the code page of a Chinese, Japanese or Korean
+// system, and is read as a file without CA is (code page 936), unless code page 932 or 949 reads it
+// whole and as text of its language.
+std::string decodeMislabelledUtf8(std::string_view bytes)
+{
+    using platform::BadBytes;
+    const platform::Utf8Census census = platform::utf8Census(bytes);
+    if (census.illFormed * 4 <= census.multiByte)
+        return platform::sanitizeUtf8(bytes);
+    if (std::optional<std::string> japanese = platform::charsetToUtf8(bytes, "CP932", BadBytes::Refuse);
+        japanese && readsAsJapanese(*japanese))
+        return std::move(*japanese);
+    if (std::optional<std::string> korean = platform::charsetToUtf8(bytes, "CP949", BadBytes::Refuse);
+        korean && readsAsKorean(*korean))
+        return std::move(*korean);
+    return platform::cp936ToUtf8(bytes);
+}
+
+// Reads the charset of SGF file bytes: true when they are UTF-8 to be read as they stand, otherwise
+// decoded holds their text (see DecodeSgfBytes).
+bool decodeSgf(std::string_view bytes, std::string& decoded)
+{
+    if (platform::detectByteOrderMark(bytes).mark != platform::ByteOrderMark::None) {
+        decoded = platform::decodeTextFile(bytes);
+        return false;
+    }
+    const std::optional<std::size_t> longest = platform::longestUtf8Sequence(bytes);
+    const std::string name = declaredCharset(bytes);
+    const DeclaredCharset charset = classify(name);
+    switch (charset.kind) {
+    case DeclaredCharset::Kind::Utf8:
+        if (longest)
+            return true;
+        decoded = decodeMislabelledUtf8(bytes);
+        return false;
+    case DeclaredCharset::Kind::Legacy:
+        // Pairs of these charsets can also be 2-byte UTF-8 sequences; 3- and 4-byte ones are real UTF-8
+        // in a file that names its charset wrongly. ASCII without escape sequences reads the same either way.
+        if (longest && (*longest >= 3 || (*longest <= 1 && bytes.find('\x1B') == std::string_view::npos)))
+            return true;
+        if (std::optional<std::string> text = decodeLegacy(bytes, charset.codec, platform::BadBytes::Refuse)) {
+            decoded = std::move(*text);
+            return false;
+        }
+        if (longest)
+            return true;
+        if (std::optional<std::string> text = decodeLegacy(bytes, charset.codec, platform::BadBytes::Replace)) {
+            decoded = std::move(*text);
+            return false;
+        }
+        break;
+    case DeclaredCharset::Kind::Ascii:
+    case DeclaredCharset::Kind::Unknown:
+        if (longest)
+            return true;
+        // Bytes that are not ASCII prove an ASCII label wrong.
+        if (charset.kind == DeclaredCharset::Kind::Unknown) {
+            if (std::optional<std::string> text = decodeDeclared(bytes, name)) {
+                decoded = std::move(*text);
+                return false;
+            }
+        }
+        break;
+    }
+    decoded = platform::cp936ToUtf8(bytes);
+    return false;
+}
+
+// The headers of a game tree's main line, and what its nodes had for a first move when they have none
+// (see convertPiece).
+struct MainLine {
+    Headers headers;
+    NodeItem carried;
+};
+
+// Appends the move text of a game tree's main line to out and fills the header list.
+MainLine convertMainLine(const GameTreePieces& pieces, std::vector<std::string>& headers, bool markAnswer,
+                         std::string& out)
+{
+    MainLine main;
+    main.headers = readHeaders(pieces.main, headers);
+    // The board asks for the colour of the file's first move, or for the player PL names.
+    char firstToPlay = firstMoveColour(pieces.main);
+    if (firstToPlay == 0)
+        firstToPlay = firstMoveColour(pieces.firstVariation);
+    if (firstToPlay == 0)
+        firstToPlay = main.headers.player;
+    PieceItems items = convertPiece(pieces.main, main.headers.boardSize, out, firstToPlay);
+    // The end of a main line that holds moves after the setup is the file's answer: reaching it solves.
+    if (markAnswer && items.moves > (items.setupMove ? 1u : 0u) && out.ends_with(';'))
+        out.insert(out.size() - 1, "<E 1/E>");
+    main.carried = std::move(items.unplaced);
+    return main;
 }
 
 }  // namespace
@@ -730,21 +1085,10 @@ std::string DecodeHzText(std::string_view text)
 
 std::string DecodeSgfBytes(std::string_view bytes)
 {
-    if (platform::detectByteOrderMark(bytes).mark != platform::ByteOrderMark::None)
-        return platform::decodeTextFile(bytes);
-    if (platform::isValidUtf8(bytes))
+    std::string decoded;
+    if (decodeSgf(bytes, decoded))
         return std::string(bytes);
-    const std::string charset = declaredCharset(bytes);
-    if (isUtf8Name(charset))
-        return platform::sanitizeUtf8(bytes);
-    // Bytes that are not ASCII prove an ASCII label wrong.
-    const bool ascii = equalsIgnoringCase(charset, "US-ASCII") || equalsIgnoringCase(charset, "ASCII") ||
-                       equalsIgnoringCase(charset, "ANSI_X3.4-1968");
-    if (!ascii && !isCodePage936Name(charset)) {
-        if (std::optional<std::string> decoded = decodeDeclared(bytes, charset))
-            return std::move(*decoded);
-    }
-    return platform::cp936ToUtf8(bytes);
+    return decoded;
 }
 
 std::string ConvertSgfSetupNode(std::string_view node)
@@ -773,31 +1117,26 @@ std::string ConvertSgfMoveNode(std::string_view node)
 void ConvertSgfPiece(std::string_view piece, std::vector<std::string>& headers, std::string& result)
 {
     const std::string tree = piece.starts_with('(') ? std::string(piece) : "(" + std::string(piece) + ")";
-    const GameTreePieces pieces = cutPieces(tree);
-    const int boardSize = readHeaders(pieces.main, headers);
     result.clear();
-    convertPiece(pieces.main, boardSize, result);
+    convertMainLine(cutPieces(tree), headers, false, result);
 }
 
 void ImportSgfBytes(std::string_view bytes, std::vector<std::string>& headers, std::string& result)
 {
-    // Valid UTF-8 is read as it stands, without a copy.
+    // UTF-8 is read as it stands, without a copy.
     std::string decoded;
-    std::string_view text = bytes;
-    if (platform::detectByteOrderMark(bytes).mark != platform::ByteOrderMark::None || !platform::isValidUtf8(bytes)) {
-        decoded = DecodeSgfBytes(bytes);
-        text = decoded;
-    }
+    const std::string_view text = decodeSgf(bytes, decoded) ? bytes : std::string_view(decoded);
     const GameTreePieces pieces = cutPieces(text);
-    const int boardSize = readHeaders(pieces.main, headers);
-    std::string main;
-    convertPiece(pieces.main, boardSize, main);
     result.clear();
-    result.reserve(2 * main.size() + 16);
-    result += main;
+    MainLine main = convertMainLine(pieces, headers, true, result);
+    // The main line again, copied from the front of result: with the room reserved first, the copy
+    // never moves what it copies from.
+    const std::size_t mainSize = result.size();
     result += "<M ";
-    result += main;
-    convertPiece(pieces.variation, boardSize, result);
+    result.reserve(result.size() + mainSize + 64);
+    result.append(result.data(), mainSize);
+    // A question the main line has no move for goes with the first move the result holds.
+    convertPiece(pieces.variation, main.headers.boardSize, result, 0, std::move(main.carried));
     result += "/M>";
 }
 

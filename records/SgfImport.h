@@ -1,17 +1,21 @@
 #pragma once
 // Turns an SGF problem file into the record's move text and a nine-line header list. The result always
 // has the shape main line, "<M ", main line again, one variation, "/M>": the main line is the game
-// tree's root sequence (setup stones become one move in the colour of the first stone that carries the
-// others as added stones), the variation is the node sequence of the tree's last top-level variation.
-// A node with a move is a move wherever it stands, its AB and AW being the move's added stones.
+// tree's root sequence, the variation is the node sequence of the tree's last top-level variation.
+// The setup stones become one move that carries the others as added stones; it is of the colour that
+// does not play first (by the file's first move, else PL) when the setup holds a stone of that colour,
+// so the board asks for the right one. When the main line holds moves after the setup they are the
+// file's answer: its last move gets the end type "solve". A node with a move is a move wherever it
+// stands, its AB and AW being the move's added stones; a node without one lends its comment and marks
+// to the move before it, or to the first move the result holds.
 //
 // Reading follows SGF: values end at their unescaped "]", so "(", ")", ";" and quotes inside a comment
-// are text. Only the first game tree of a file is read (from the first "(" followed by ";"), in one
-// pass over the text. Comments, names and
-// header values lose every blank and are upper-cased (ASCII letters); "\]" and "\[" become "】" and
-// "【", "<" and ">" become "＜" and "＞" so a value can never open a tag of the move text. Points are
-// those of the board (SZ 1..19, otherwise 19); "tt" and empty moves are passes; anything else that is
-// not a point of the board is left out.
+// are text; a property name is its upper-case letters (FF[3] files write "AddBlack" for AB). Only the
+// first game tree of a file is read (from the first "(" followed by ";"), in one pass over the text.
+// Comments, names and header values lose every blank and are upper-cased (ASCII letters); "\]" and
+// "\[" become "】" and "【", "<" and ">" become "＜" and "＞" so a value can never open a tag of the move
+// text. Points are those of the board (SZ 1..19, otherwise 19); "tt" and empty moves are passes;
+// anything else that is not a point of the board is left out.
 
 #include <string>
 #include <string_view>
@@ -30,10 +34,18 @@ void ImportSgfText(platform::Stream* stream, std::vector<std::string>& headers, 
 // The same for the bytes of an SGF file.
 void ImportSgfBytes(std::string_view bytes, std::vector<std::string>& headers, std::string& result);
 
-// The text of SGF file bytes as UTF-8: UTF-8 or UTF-16 after a byte-order mark; otherwise as they stand
-// when they are valid UTF-8; otherwise in the charset the first CA property names (letter case
-// ignored) when that is UTF-8 or a charset iconv knows other than code page 936 and its subsets;
-// otherwise code page 936. Bytes that do not decode become U+FFFD and the rest of the text is kept.
+// The text of SGF file bytes as UTF-8, by the charset the first CA property names (letter case ignored):
+// - UTF-8 or UTF-16 after a byte-order mark, whatever CA says;
+// - a double-byte charset of Chinese, Japanese or Korean files (GB2312 and GBK as code page 936,
+//   Shift_JIS as 932, EUC-KR as 949, Big5 as 950 with its ETEN rows, GB18030, EUC-JP, ...): in it,
+//   though its pairs may also be UTF-8, unless the bytes are UTF-8 with sequences of three or four bytes
+//   or the charset does not read them and UTF-8 does;
+// - UTF-8: as they stand when they are UTF-8, with U+FFFD for a few damaged bytes; bytes that are
+//   otherwise no UTF-8 are read in code page 932 or 949 when it reads them whole as Japanese or
+//   Korean text, else in code page 936;
+// - no CA or any other: as they stand when they are valid UTF-8; otherwise in the named charset when
+//   iconv knows it and it is an ASCII superset other than ASCII; otherwise code page 936.
+// Bytes that do not decode become U+FFFD and the rest of the text is kept.
 std::string DecodeSgfBytes(std::string_view bytes);
 
 // Converts one piece of a game tree (";"-separated nodes, no inner trees) into move text and fills

@@ -1,8 +1,13 @@
 #include "platform/core/TextCodec.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <mutex>
 #include <stdexcept>
+#include <vector>
 
 #include <iconv.h>
 
@@ -55,54 +60,243 @@ public:
     Iconv& operator=(const Iconv&) = delete;
 
     // Converts input, appending to out; substitute is appended for each unit that cannot be converted
-    // (a byte, or a whole character when the input is UTF-8).
-    void convert(std::string_view input, std::string& out, std::string_view substitute, bool inputIsUtf8)
+    // (a byte, or a whole character when the input is UTF-8). With refuse, such a unit ends the
+    // conversion instead and false is returned (out then holds what was converted before it).
+    // iconv writes straight into out, which grows as it needs.
+    bool convert(std::string_view input, std::string& out, std::string_view substitute, bool inputIsUtf8,
+                 bool refuse = false)
     {
         char* in = const_cast<char*>(input.data());
         std::size_t inLeft = input.size();
-        std::array<char, 4096> buffer{};
+        std::size_t used = out.size();
+        out.resize(used + input.size() + input.size() / 2 + 16);
         while (inLeft > 0) {
-            char* outPtr = buffer.data();
-            std::size_t outLeft = buffer.size();
+            char* outPtr = out.data() + used;
+            std::size_t outLeft = out.size() - used;
             const std::size_t rc = iconv(handle_, &in, &inLeft, &outPtr, &outLeft);
-            out.append(buffer.data(), buffer.size() - outLeft);
+            used = out.size() - outLeft;
             if (rc != static_cast<std::size_t>(-1))
                 continue;
-            if (errno == E2BIG)
+            if (errno == E2BIG) {
+                out.resize(out.size() + out.size() / 2 + 64);
                 continue;
+            }
             // EILSEQ (invalid or unmappable) or EINVAL (incomplete at the end): substitute one unit.
-            out.append(substitute);
+            if (refuse) {
+                out.resize(used);
+                iconv(handle_, nullptr, nullptr, nullptr, nullptr);
+                return false;
+            }
+            if (out.size() - used < substitute.size())
+                out.resize(out.size() + substitute.size() + 64);
+            substitute.copy(out.data() + used, substitute.size());
+            used += substitute.size();
             std::size_t skip = 1;
             if (inputIsUtf8) {
                 const std::size_t n = sequenceLength(std::string_view(in, inLeft), 0);
                 skip = n == 0 ? 1 : n;
             }
+            // glibc's UHC takes the invalid pair A2 E8 whole before it reports it, which may leave
+            // nothing to skip.
+            skip = std::min(skip, inLeft);
             in += skip;
             inLeft -= skip;
             iconv(handle_, nullptr, nullptr, nullptr, nullptr);
         }
+        out.resize(used);
+        return true;
     }
 
 private:
     iconv_t handle_;
 };
 
+// Whether one UTF-8 character lies in the private-use area U+E000..U+F8FF (EE 80 80 .. EF A3 BF).
+bool isPrivateUse(std::string_view character)
+{
+    if (character.size() != 3)
+        return false;
+    const auto lead = static_cast<unsigned char>(character[0]);
+    return lead == 0xEE || (lead == 0xEF && static_cast<unsigned char>(character[1]) <= 0xA3);
+}
+
+// The Windows code page 950 leaves the ETEN rows from C6A1 (ninety-four codes in row C6, then 157 a
+// row) in the private-use area from U+F6B1; these are the characters the ETEN extension puts there,
+// up to C875 (after it the rows hold Hong Kong characters no Windows Big5 file carries). An empty entry
+// keeps the private-use character.
+constexpr char32_t kEtenFirst = 0xF6B1;
+constexpr std::size_t kEtenCodes = 94 + 157 + 0x75 - 0x40 + 1;
+
+const std::vector<std::string>& etenCharacters()
+{
+    static const std::vector<std::string> table = [] {
+        std::vector<std::string> characters(kEtenCodes);
+        std::optional<Iconv> codec;
+        try {
+            codec.emplace("UTF-8", "BIG5-HKSCS");
+        } catch (const std::runtime_error&) {
+            return characters;
+        }
+        for (std::size_t i = 0; i < kEtenCodes; ++i) {
+            const std::size_t rowOffset = i < 94 ? i + 63 : (i - 94) % 157;
+            const auto lead = static_cast<char>(i < 94 ? 0xC6 : 0xC7 + (i - 94) / 157);
+            const auto trail = static_cast<char>(rowOffset < 63 ? 0x40 + rowOffset : 0xA1 + rowOffset - 63);
+            const char pair[2] = {lead, trail};
+            std::string character;
+            // Hong Kong's own private-use characters are no better than Windows' ones.
+            if (codec->convert(std::string_view(pair, 2), character, {}, false, true) && !isPrivateUse(character))
+                characters[i] = std::move(character);
+        }
+        return characters;
+    }();
+    return table;
+}
+
+// A double-byte Windows code page (932, 936, 949, 950) decoded through tables that iconv fills once:
+// each byte from 80 alone, and each pair of a lead byte. It gives what iconv gives, a bad byte being
+// replaced or refused one at a time as Iconv::convert does, without iconv's detour through UCS-4.
+class DoubleByteCodePage {
+public:
+    explicit DoubleByteCodePage(const char* name) : pairs_(128 * 256)
+    {
+        Iconv codec("UTF-8", name);
+        for (int lead = 0x80; lead <= 0xFF; ++lead) {
+            const char one = static_cast<char>(lead);
+            std::string character;
+            if (codec.convert(std::string_view(&one, 1), character, {}, false, true)) {
+                usable_ = usable_ && store(single_[static_cast<std::size_t>(lead - 0x80)], character);
+                continue;
+            }
+            for (int trail = 0; trail <= 0xFF; ++trail) {
+                const char pair[2] = {one, static_cast<char>(trail)};
+                character.clear();
+                if (codec.convert(std::string_view(pair, 2), character, {}, false, true))
+                    usable_ = usable_ && store(pairs_[static_cast<std::size_t>((lead - 0x80) * 256 + trail)], character);
+            }
+        }
+    }
+
+    // False when a character of the code page does not fit the tables (iconv is used then).
+    bool usable() const { return usable_; }
+
+    bool decode(std::string_view input, std::string& out, std::string_view substitute, bool refuse) const
+    {
+        std::size_t used = out.size();
+        out.resize(used + input.size() + input.size() / 2 + 16);
+        const auto* in = reinterpret_cast<const unsigned char*>(input.data());
+        const std::size_t size = input.size();
+        for (std::size_t i = 0; i < size;) {
+            // Room for the longest thing one step writes: eight bytes of ASCII or a character.
+            if (out.size() - used < 8 + substitute.size())
+                out.resize(out.size() + out.size() / 2 + 64);
+            char* to = out.data() + used;
+            if (i + 8 <= size) {
+                std::uint64_t word;
+                std::memcpy(&word, in + i, 8);
+                if ((word & 0x8080808080808080u) == 0) {
+                    std::memcpy(to, &word, 8);
+                    used += 8;
+                    i += 8;
+                    continue;
+                }
+            }
+            const unsigned char c = in[i];
+            if (c < 0x80) {
+                *to = static_cast<char>(c);
+                ++used;
+                ++i;
+                continue;
+            }
+            const Entry* entry = &single_[c - 0x80];
+            std::size_t length = 1;
+            if (entry->length == 0 && i + 1 < size) {
+                entry = &pairs_[static_cast<std::size_t>(c - 0x80) * 256 + in[i + 1]];
+                length = 2;
+            }
+            if (entry->length == 0) {
+                if (refuse) {
+                    out.resize(used);
+                    return false;
+                }
+                substitute.copy(to, substitute.size());
+                used += substitute.size();
+                ++i;
+                continue;
+            }
+            std::memcpy(to, entry->bytes.data(), entry->length);
+            used += entry->length;
+            i += length;
+        }
+        out.resize(used);
+        return true;
+    }
+
+private:
+    struct Entry {
+        std::array<char, 4> bytes{};
+        std::uint8_t length = 0;  // 0: no character
+    };
+
+    static bool store(Entry& entry, const std::string& character)
+    {
+        if (character.empty() || character.size() > entry.bytes.size())
+            return false;
+        character.copy(entry.bytes.data(), character.size());
+        entry.length = static_cast<std::uint8_t>(character.size());
+        return true;
+    }
+
+    std::array<Entry, 128> single_{};
+    std::vector<Entry> pairs_;
+    bool usable_ = true;
+};
+
+// The tables of the double-byte code page of that name ("CP932", "CP936", "CP949", "CP950"), made on
+// first use; none for other names, or when iconv lacks the code page.
+const DoubleByteCodePage* doubleByteCodePage(std::string_view name)
+{
+    static constexpr std::array<std::string_view, 4> kNames = {"CP932", "CP936", "CP949", "CP950"};
+    const auto it = std::find(kNames.begin(), kNames.end(), name);
+    if (it == kNames.end())
+        return nullptr;
+    static std::array<std::optional<DoubleByteCodePage>, kNames.size()> pages;
+    static std::array<std::once_flag, kNames.size()> made;
+    const auto index = static_cast<std::size_t>(it - kNames.begin());
+    std::call_once(made[index], [&] {
+        try {
+            pages[index].emplace(kNames[index].data());
+        } catch (const std::runtime_error&) {
+        }
+    });
+    const std::optional<DoubleByteCodePage>& page = pages[index];
+    return page && page->usable() ? &*page : nullptr;
+}
+
 }  // namespace
 
 std::string cp936ToUtf8(std::string_view bytes)
 {
     std::string out;
-    out.reserve(bytes.size() * 3 / 2);
+    if (const DoubleByteCodePage* page = doubleByteCodePage("CP936")) {
+        page->decode(bytes, out, kReplacement, false);
+        return out;
+    }
     Iconv codec("UTF-8", "CP936");
     codec.convert(bytes, out, kReplacement, false);
     return out;
 }
 
-std::optional<std::string> charsetToUtf8(std::string_view bytes, const std::string& charset)
+std::optional<std::string> charsetToUtf8(std::string_view bytes, const std::string& charset, BadBytes bad)
 {
     // A "/" would pass options ("//IGNORE") on to iconv rather than name a charset.
     if (charset.empty() || charset.find('/') != std::string::npos)
         return std::nullopt;
+    if (const DoubleByteCodePage* page = doubleByteCodePage(charset)) {
+        std::string out;
+        if (!page->decode(bytes, out, kReplacement, bad == BadBytes::Refuse))
+            return std::nullopt;
+        return out;
+    }
     std::optional<Iconv> codec;
     try {
         codec.emplace("UTF-8", charset.c_str());
@@ -110,8 +304,35 @@ std::optional<std::string> charsetToUtf8(std::string_view bytes, const std::stri
         return std::nullopt;
     }
     std::string out;
-    out.reserve(bytes.size() * 3 / 2);
-    codec->convert(bytes, out, kReplacement, false);
+    if (!codec->convert(bytes, out, kReplacement, false, bad == BadBytes::Refuse))
+        return std::nullopt;
+    return out;
+}
+
+std::optional<std::string> big5ToUtf8(std::string_view bytes, BadBytes bad)
+{
+    std::optional<std::string> text = charsetToUtf8(bytes, "CP950", bad);
+    if (!text)
+        return text;
+    // U+F6B1..U+F7E1 in UTF-8: EF 9A B1 .. EF 9F A1.
+    const std::string_view decoded = *text;
+    std::size_t at = decoded.find('\xEF');
+    if (at == std::string_view::npos)
+        return text;
+    const std::vector<std::string>& eten = etenCharacters();
+    std::string out;
+    out.reserve(decoded.size());
+    std::size_t copied = 0;
+    for (; at != std::string_view::npos && at + 3 <= decoded.size(); at = decoded.find('\xEF', at + 1)) {
+        const char32_t code = (static_cast<char32_t>(static_cast<unsigned char>(decoded[at + 1]) & 0x3F) << 6) |
+                              (static_cast<unsigned char>(decoded[at + 2]) & 0x3F) | 0xF000;
+        if (code < kEtenFirst || code >= kEtenFirst + kEtenCodes || eten[code - kEtenFirst].empty())
+            continue;
+        out.append(decoded.substr(copied, at - copied));
+        out.append(eten[code - kEtenFirst]);
+        copied = at + 3;
+    }
+    out.append(decoded.substr(copied));
     return out;
 }
 
@@ -126,15 +347,76 @@ std::string utf8ToCp936(std::string_view text)
     return out;
 }
 
+std::optional<std::size_t> longestUtf8Sequence(std::string_view text)
+{
+    std::size_t longest = text.empty() ? 0 : 1;
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const auto* const end = p + text.size();
+    const auto continuation = [](unsigned char c) { return (c & 0xC0) == 0x80; };
+    while (p < end) {
+        const unsigned char c = *p;
+        if (c < 0x80) {
+            // ASCII eight bytes at a time: most of a text of markup is.
+            ++p;
+            while (end - p >= 8) {
+                std::uint64_t word;
+                std::memcpy(&word, p, 8);
+                if ((word & 0x8080808080808080u) != 0)
+                    break;
+                p += 8;
+            }
+            continue;
+        }
+        if (c >= 0xC2 && c <= 0xDF) {
+            if (end - p < 2 || !continuation(p[1]))
+                return std::nullopt;
+            longest = std::max<std::size_t>(longest, 2);
+            p += 2;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            // Chinese, Japanese and Korean text: runs of three-byte sequences.
+            do {
+                if (end - p < 3 || !continuation(p[2]))
+                    return std::nullopt;
+                const unsigned char lo = *p == 0xE0 ? 0xA0 : 0x80;
+                const unsigned char hi = *p == 0xED ? 0x9F : 0xBF;
+                if (p[1] < lo || p[1] > hi)
+                    return std::nullopt;
+                p += 3;
+            } while (p < end && (*p & 0xF0) == 0xE0);
+            longest = std::max<std::size_t>(longest, 3);
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            if (end - p < 4 || !continuation(p[2]) || !continuation(p[3]))
+                return std::nullopt;
+            const unsigned char lo = c == 0xF0 ? 0x90 : 0x80;
+            const unsigned char hi = c == 0xF4 ? 0x8F : 0xBF;
+            if (p[1] < lo || p[1] > hi)
+                return std::nullopt;
+            longest = 4;
+            p += 4;
+        } else {
+            return std::nullopt;
+        }
+    }
+    return longest;
+}
+
 bool isValidUtf8(std::string_view text)
 {
+    return longestUtf8Sequence(text).has_value();
+}
+
+Utf8Census utf8Census(std::string_view text)
+{
+    Utf8Census census;
     for (std::size_t i = 0; i < text.size();) {
         const std::size_t n = sequenceLength(text, i);
         if (n == 0)
-            return false;
-        i += n;
+            ++census.illFormed;
+        else if (n > 1)
+            ++census.multiByte;
+        i += n == 0 ? 1 : n;
     }
-    return true;
+    return census;
 }
 
 std::string sanitizeUtf8(std::string_view text)

@@ -13,12 +13,31 @@ namespace platform {
 
 std::string cp936ToUtf8(std::string_view bytes);
 std::string utf8ToCp936(std::string_view text);
+
+// What a conversion to UTF-8 does with a byte that does not decode.
+enum class BadBytes { Replace, Refuse };
+
 // Bytes in the named charset (a name iconv knows, such as "EUC-KR" or "ISO-8859-1") as UTF-8, a bad
-// byte becoming U+FFFD; nothing when iconv does not know the name.
-std::optional<std::string> charsetToUtf8(std::string_view bytes, const std::string& charset);
+// byte becoming U+FFFD; nothing when iconv does not know the name, or, with BadBytes::Refuse, when a
+// byte does not decode.
+std::optional<std::string> charsetToUtf8(std::string_view bytes, const std::string& charset,
+                                         BadBytes bad = BadBytes::Replace);
+// Big5 as Windows files hold it (code page 950), with the ETEN rows C6A1..C875 (circled numbers,
+// kana, Cyrillic) that iconv's code page 950 leaves in the private-use area; as charsetToUtf8.
+std::optional<std::string> big5ToUtf8(std::string_view bytes, BadBytes bad = BadBytes::Replace);
 
 // True when text is well-formed UTF-8 (no overlongs, surrogates or code points above U+10FFFF).
 bool isValidUtf8(std::string_view text);
+// The length of the longest sequence of well-formed UTF-8 text: 0 when it is empty, 1 when it is
+// ASCII, up to 4; nothing when the text is not well-formed.
+std::optional<std::size_t> longestUtf8Sequence(std::string_view text);
+// How much of a text reads as UTF-8: its well-formed sequences of two to four bytes, and the bytes that
+// belong to no well-formed sequence.
+struct Utf8Census {
+    std::size_t multiByte = 0;
+    std::size_t illFormed = 0;
+};
+Utf8Census utf8Census(std::string_view text);
 // Replaces every ill-formed UTF-8 sequence by U+FFFD.
 std::string sanitizeUtf8(std::string_view text);
 

@@ -192,6 +192,33 @@ TEST_F(Answering, LegalityIsTestedForTheColourToMove)
     }
 }
 
+// The colour to play is the colour of the move the record holds next, else the other colour than the
+// last one: a problem's setup of black stones rides on a black move, and black answers it.
+TEST_F(Answering, TheColourToPlayIsTheRecordsNextMove)
+{
+    struct Case {
+        const char* moves;
+        int code;
+        int colour;
+        const char* offTree;  // what a click off the tree reports
+    };
+    const Case cases[] = {
+        {"B[CRBDR];B[BS];W[CS];B[DS]<E 1/E>;", -4, 1, "FSTEP B[KK];"},
+        {"W[CQBCRBDR];B[BS];W[CS];", -4, 1, "FSTEP B[KK];"},
+        {"B[CRWCQ];W[BS];", -4, 2, "FSTEP W[KK];"},
+        {"B[CRBDR];B[BS];W[CS];", -5, 1, "FSTEP B[KK];"},
+        {"B[CRBDR];", -4, 2, "FSTEP W[KK];"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.moves);
+        load(c.moves, c.code);
+        EXPECT_EQ(h.board->GetCurrentColor(), c.colour);
+        cursorClick(10, 10);
+        ASSERT_FALSE(sent.empty());
+        EXPECT_EQ(sent.front(), c.offTree);
+    }
+}
+
 TEST_F(Answering, NothingIsJudgedWhileClicksAreLockedOrInCounting)
 {
     load(kTree);

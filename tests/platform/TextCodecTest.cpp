@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <optional>
+#include <string>
+
 #include "platform/core/TextCodec.h"
 
 namespace {
@@ -49,6 +53,101 @@ TEST(TextCodec, Utf8Validation)
         EXPECT_EQ(platform::isValidUtf8(c.text), c.valid) << c.text;
     EXPECT_EQ(platform::sanitizeUtf8("a\x80" "b"), "a\xEF\xBF\xBD" "b");
     EXPECT_EQ(platform::utf8Length("a中b"), 3u);
+
+    // The longest sequence, past runs of ASCII read eight bytes at a time.
+    struct Longest {
+        std::string text;
+        std::optional<std::size_t> longest;
+    };
+    const Longest longest[] = {
+        {"", 0},   {"plain text, twenty", 1}, {"twenty-two characters\xD1\x84", 2}, {"ф中", 3},
+        {"\xF0\x9F\x98\x80 and more", 4}, {"eight ch\x80", std::nullopt}, {"ascii ascii ascii \xE4\xB8", std::nullopt},
+    };
+    for (const auto& c : longest)
+        EXPECT_EQ(platform::longestUtf8Sequence(c.text), c.longest) << c.text;
+    const platform::Utf8Census census = platform::utf8Census("中a\x80\xD1\x84\xFF\xE4\xB8");
+    EXPECT_EQ(census.multiByte, 2u);
+    EXPECT_EQ(census.illFormed, 4u);
+
+    // The fast check agrees with the sequence-by-sequence reading on random texts made of UTF-8's
+    // kinds of bytes (ASCII, continuation bytes, and leads with their edge values).
+    const unsigned char kinds[] = {'a', ' ', 0x80, 0x9F, 0xA0, 0xBF, 0xC1, 0xC2, 0xDF, 0xE0, 0xE4, 0xED, 0xEF, 0xF0, 0xF4, 0xF5};
+    std::uint32_t state = 7;
+    for (int round = 0; round < 20000; ++round) {
+        std::string text;
+        const int length = 1 + round % 23;
+        for (int i = 0; i < length; ++i) {
+            state = state * 1664525u + 1013904223u;
+            text += static_cast<char>(kinds[(state >> 24) % std::size(kinds)]);
+        }
+        const bool wellFormed = platform::utf8Census(text).illFormed == 0;
+        ASSERT_EQ(platform::longestUtf8Sequence(text).has_value(), wellFormed) << round;
+    }
+}
+
+TEST(TextCodec, OtherCharsetsRefuseOrReplaceBadBytes)
+{
+    using platform::BadBytes;
+    EXPECT_EQ(platform::charsetToUtf8("\xC8\xE6 a", "CP949"), "흑 a");
+    EXPECT_EQ(platform::charsetToUtf8("\xC8\xE6\xFF", "CP949"), "흑\xEF\xBF\xBD");
+    EXPECT_EQ(platform::charsetToUtf8("\xC8\xE6\xFF", "CP949", BadBytes::Refuse), std::nullopt);
+    EXPECT_EQ(platform::charsetToUtf8("\xC8", "CP949", BadBytes::Refuse), std::nullopt);
+    EXPECT_EQ(platform::charsetToUtf8("a", "NO-SUCH-CHARSET-9"), std::nullopt);
+    // Half-width katakana take three bytes each in UTF-8: the output grows past its first guess.
+    std::string katakana;
+    for (int i = 0; i < 10000; ++i)
+        katakana += "\xEF\xBD\xB1";
+    EXPECT_EQ(platform::charsetToUtf8(std::string(10000, '\xB1'), "CP932"), katakana);
+}
+
+// Code pages 932, 936, 949 and 950 are read through tables; iconv reads them under other names of
+// the same converters. Every pair of bytes, and random bytes, must come out the same both ways.
+TEST(TextCodec, DoubleByteCodePagesReadAsIconvReadsThem)
+{
+    std::string pairs;
+    for (int lead = 0x80; lead <= 0xFF; ++lead)
+        for (int trail = 0; trail <= 0xFF; ++trail) {
+            pairs += static_cast<char>(lead);
+            pairs += static_cast<char>(trail);
+        }
+    std::string random(200000, '\0');
+    std::uint32_t state = 12345;
+    for (char& c : random) {
+        state = state * 1664525u + 1013904223u;
+        c = static_cast<char>(state >> 24);
+    }
+    // glibc's UHC takes the invalid pair A2 E8 whole, where a bad byte is replaced on its own
+    // everywhere else: the pair is left out of what UHC is compared on.
+    const auto withoutA2E8 = [](std::string bytes) {
+        for (std::size_t at = bytes.find("\xA2\xE8"); at != std::string::npos; at = bytes.find("\xA2\xE8"))
+            bytes.erase(at, 2);
+        return bytes;
+    };
+    const std::pair<const char*, const char*> names[] = {
+        {"CP932", "WINDOWS-31J"}, {"CP936", "GBK"}, {"CP949", "UHC"}, {"CP950", "BIG5"}};
+    for (const auto& [table, iconvName] : names) {
+        for (const std::string& bytes : {withoutA2E8(pairs), withoutA2E8(random)}) {
+            const auto viaTable = platform::charsetToUtf8(bytes, table);
+            const auto viaIconv = platform::charsetToUtf8(bytes, iconvName);
+            ASSERT_TRUE(viaTable && viaIconv) << table;
+            EXPECT_TRUE(*viaTable == *viaIconv) << table;
+        }
+        EXPECT_EQ(platform::charsetToUtf8(pairs, table, platform::BadBytes::Refuse), std::nullopt) << table;
+    }
+    EXPECT_TRUE(platform::cp936ToUtf8(random) == *platform::charsetToUtf8(random, "GBK"));
+    // The pair that UHC swallows: a "]" after it is kept, and iconv is never asked past the end.
+    EXPECT_EQ(platform::charsetToUtf8("\xA2\xE8]", "CP949"), "\xEF\xBF\xBD\xEF\xBF\xBD]");
+    EXPECT_EQ(platform::charsetToUtf8("a\xA2\xE8", "UHC"), "a\xEF\xBF\xBD");
+}
+
+TEST(TextCodec, WindowsBig5ReadsTheEtenRows)
+{
+    // 棋, then ①, ヨ and Ж from the ETEN rows, and 碁 after them; C87E lies beyond the ETEN rows and
+    // stays a private-use character, as in Windows.
+    EXPECT_EQ(platform::big5ToUtf8("\xB4\xD1\xC6\xA1\xC7\xE4\xC7\xFA\xF9\xD6"), "棋①ヨЖ碁");
+    EXPECT_EQ(platform::big5ToUtf8("\xC8\x7E"), "\xEF\x9F\xAA");
+    EXPECT_EQ(platform::big5ToUtf8("\xC7\xE4\xFF"), "ヨ\xEF\xBF\xBD");
+    EXPECT_EQ(platform::big5ToUtf8("\xC7\xE4\xFF", platform::BadBytes::Refuse), std::nullopt);
 }
 
 TEST(TextCodec, TextFilesByTheirByteOrderMark)

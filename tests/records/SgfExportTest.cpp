@@ -73,8 +73,9 @@ TEST(SgfExportText, ValuesAreEscapedAndPropertiesClosed)
     const Case cases[] = {
         {"Lee[9p]", "PW[Lee]\r\nWR[9p]\r\n"},
         {"Lee", "PW[Lee]\r\nPB[]\r\n"},
-        {"Lee[9p", "PW[Lee]\r\nWR[9p]\r\n"},
+        {"Lee[9p", "PW[Lee[9p]\r\nPB[]\r\n"},
         {"a]b\\c[x]y]", "PW[a\\]b\\\\c]\r\nWR[x\\]y]\r\n"},
+        {"a]b\\c[x]y[9p]", "PW[a\\]b\\\\c[x\\]y]\r\nWR[9p]\r\n"},
     };
     for (const Case& c : cases) {
         const std::string lineText = std::string("19\r\n\r\n") + c.white + "\r\n\r\n\r\nname]\\\r\n\r\n\r\n\r\n\r\n\r\nB[DD];";
@@ -83,6 +84,37 @@ TEST(SgfExportText, ValuesAreEscapedAndPropertiesClosed)
         EXPECT_NE(sgf.find("EV[name\\]\\\\]"), std::string::npos) << sgf;
     }
     EXPECT_EQ(escapeSgfValue("a]b\\"), "a\\]b\\\\");
+}
+
+// A player text is name + "[" + rank + "]"; a name may hold "[" of its own, and comes back whole.
+TEST(SgfExportRoundTrip, PlayerNamesWithBracketsComeBackWhole)
+{
+    struct Case {
+        const char* player;
+        const char* name;
+        const char* rank;
+    };
+    const Case cases[] = {
+        {"Lee[9p]", "LEE", "9P"},
+        {"Lee", "LEE", ""},
+        {"AlphaGo [Master][9p]", "ALPHAGO[MASTER】", "9P"},
+        {"GnuGo [level 10", "GNUGO[LEVEL10", ""},
+        {"黑[业余][5段]", "黑[业余】", "5段"},
+    };
+    for (const Case& c : cases) {
+        fordead::TAliasQipu record;
+        record.BoardSize = 19;
+        record.WPlayer = c.player;
+        record.BPlayer = c.player;
+        record.LoadFromString("B[DD];W[EE];");
+        std::vector<std::string> headers;
+        std::string text;
+        ImportSgfBytes(record.SaveToSgfText(), headers, text);
+        EXPECT_EQ(headers[5], c.name) << c.player;
+        EXPECT_EQ(headers[6], c.name) << c.player;
+        EXPECT_EQ(headers[7], c.rank) << c.player;
+        EXPECT_EQ(headers[8], c.rank) << c.player;
+    }
 }
 
 TEST(SgfExportText, Helpers)
@@ -182,6 +214,8 @@ TEST(SgfExportRoundTrip, AnExportedRecordImportsBackTheSame)
         "(;SZ[9]AB[aa];B[bb]TR[cc][dd]MA[ee];W[ii])",
         "(;GM[1]FF[4]CA[UTF-8]SZ[19]AB[aa];B[bb];AB[cc][dd];W[ee]AW[ff])",
         "(;SZ[19]AB[pd]C[GNU [13k\\]: engine];W[dp]C[GNU [13k\\]: engine];B[tt]C[a\\\\b];W[])",
+        // A root that holds a move with stones of the other colour, then a move of the same colour.
+        "(;SZ[19]W[cc]AB[aa][bb];W[ii])",
     };
     for (const char* file : files) {
         fordead::TAliasQipu first;
@@ -224,7 +258,8 @@ TEST(SgfExportRoundTrip, SetupStonesOfTheSetupNodeComeBackAsTheSetupPosition)
     const auto* line = back.Content()->leftmost();
     ASSERT_EQ(line->Count(), 3);
     EXPECT_EQ(setupStones(*line->HeadNode()), entries("WAABBBBCC"));
-    EXPECT_EQ(line->HeadNode()->sColor, 2);
+    // White plays first, so the stones ride on a black one.
+    EXPECT_EQ(line->HeadNode()->sColor, 1);
     EXPECT_EQ(line->HeadNode()->Comment, "白先");
     EXPECT_EQ(line->getCurrentStepNode(2)->x, 4);
     EXPECT_EQ(line->getCurrentStepNode(3)->x, 5);

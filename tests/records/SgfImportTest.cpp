@@ -6,6 +6,7 @@
 
 #include "platform/core/Stream.h"
 #include "platform/core/TextCodec.h"
+#include "records/MoveText.h"
 #include "records/SgfImport.h"
 #include "records/TAliasQipu.h"
 
@@ -13,6 +14,7 @@ namespace {
 
 using namespace records;
 using namespace std::string_literals;
+using records::TNodeEndType;
 
 struct Imported {
     std::vector<std::string> headers;
@@ -44,60 +46,69 @@ TEST(SgfImport, ProblemFilesGiveTheMainLineThenTheSolution)
         std::string text;
     };
     const Case cases[] = {
+        // Black plays first, so the setup move is white's; the main line holds no answer, so no end type.
         {"setup stones and one variation", "(;SZ[19]AB[aa][bb]AW[cc](;B[dd];W[ee]))",
-         "B[AABBBWCC];<M B[AABBBWCC];B[DD];W[EE];/M>"},
-        {"no variation", "(;AB[aa];B[bb];W[cc])", "B[AA];B[BB];W[CC];<M B[AA];B[BB];W[CC];/M>"},
+         "W[CCBAABBB];<M W[CCBAABBB];B[DD];W[EE];/M>"},
+        {"no variation", "(;AB[aa];B[bb];W[cc])", "B[AA];B[BB];W[CC]<E 1/E>;<M B[AA];B[BB];W[CC]<E 1/E>;/M>"},
         {"the last of two siblings", "(;AB[aa](;B[bb])(;B[cc];W[dd]))", "B[AA];<M B[AA];B[CC];W[DD];/M>"},
         {"a variation up to its own branch", "(;AB[aa](;B[bb])(;B[cc];W[dd](;B[ee])(;B[ff])))",
          "B[AA];<M B[AA];B[CC];W[DD];/M>"},
         {"setup nodes merged into the first", "(;GM[1]SZ[19];AW[cc];AB[aa](;B[dd]))",
          "W[CCBAA];<M W[CCBAA];B[DD];/M>"},
-        {"letters skip I", "(;AB[hh][ii][ss];W[pd])", "B[HHBJJBTT];W[QD];<M B[HHBJJBTT];W[QD];/M>"},
+        {"letters skip I", "(;AB[hh][ii][ss];W[pd])", "B[HHBJJBTT];W[QD]<E 1/E>;<M B[HHBJJBTT];W[QD]<E 1/E>;/M>"},
         {"marks in the first node and later", "(;AB[aa]MA[bb]TR[cc];B[dd]MA[ee]TR[ff]CR[gg]SQ[hh])",
-         "B[AA]<T 3BB1CC /T>;B[DD]<T 3EE1FF0GG4HH /T>;<M B[AA]<T 3BB1CC /T>;B[DD]<T 3EE1FF0GG4HH /T>;/M>"},
+         "B[AA]<T 3BB1CC /T>;B[DD]<T 3EE1FF0GG4HH /T><E 1/E>;<M B[AA]<T 3BB1CC /T>;B[DD]<T 3EE1FF0GG4HH /T><E 1/E>;/M>"},
         {"labels of one letter", "(;AB[aa]LB[bb:A][cc:1][dd:甲][ee:ab];B[dd]LB[ff:c])",
-         "B[AA]<T aBB /T>;B[DD]<T cFF /T>;<M B[AA]<T aBB /T>;B[DD]<T cFF /T>;/M>"},
-        {"annotations next to a move", "(;AB[aa];B[dd]BM[1]TE[2]HO[1])", "B[AA];B[DD];<M B[AA];B[DD];/M>"},
+         "B[AA]<T aBB /T>;B[DD]<T cFF /T><E 1/E>;<M B[AA]<T aBB /T>;B[DD]<T cFF /T><E 1/E>;/M>"},
+        {"annotations next to a move", "(;AB[aa];B[dd]BM[1]TE[2]HO[1])", "B[AA];B[DD]<E 1/E>;<M B[AA];B[DD]<E 1/E>;/M>"},
         {"comments upper-cased without blanks", "(;AB[aa]C[Black to play];B[bb]C[good\\] move [a])",
-         "B[AA]<C BLACKTOPLAY/C>;B[BB]<C GOOD】MOVE[A/C>;<M B[AA]<C BLACKTOPLAY/C>;B[BB]<C GOOD】MOVE[A/C>;/M>"},
+         "B[AA]<C BLACKTOPLAY/C>;B[BB]<C GOOD】MOVE[A/C><E 1/E>;<M B[AA]<C BLACKTOPLAY/C>;B[BB]<C GOOD】MOVE[A/C><E "
+         "1/E>;/M>"},
         // An engine's comment keeps its "[" on a move as on the setup node.
         {"a \"[\" in comments of either node",
          "(;GM[1]FF[4]AP[GNU Go:3.8]SZ[19]AB[pd]C[GNU [13k\\]: engine];W[dp]C[GNU [13k\\]: engine])",
-         "B[QD]<C GNU[13K】:ENGINE/C>;W[DQ]<C GNU[13K】:ENGINE/C>;<M B[QD]<C GNU[13K】:ENGINE/C>;W[DQ]<C "
-         "GNU[13K】:ENGINE/C>;/M>"},
+         "B[QD]<C GNU[13K】:ENGINE/C>;W[DQ]<C GNU[13K】:ENGINE/C><E 1/E>;<M B[QD]<C GNU[13K】:ENGINE/C>;W[DQ]<C "
+         "GNU[13K】:ENGINE/C><E 1/E>;/M>"},
         // A variation may open with a move, a pass included; only AB and AW are stones there.
         {"a pass that opens a variation", "(;AB[aa](;B[]C[tenuki];W[bb]))",
          "B[AA];<M B[AA];B[WW]<C TENUKI/C>;W[BB];/M>"},
         {"a pass as tt that opens a variation", "(;AB[aa](;W[tt];B[bb]))", "B[AA];<M B[AA];W[WW];B[BB];/M>"},
         {"a move that opens a variation", "(;AB[aa](;W[cc]C[try];B[bb]))",
          "B[AA];<M B[AA];W[CC]<C TRY/C>;B[BB];/M>"},
-        {"a move and stones in the root", "(;SZ[19]AB[cc]B[aa];W[bb])", "B[AABCC];W[BB];<M B[AABCC];W[BB];/M>"},
+        {"a move and stones in the root", "(;SZ[19]AB[cc]B[aa];W[bb])",
+         "B[AABCC];W[BB]<E 1/E>;<M B[AABCC];W[BB]<E 1/E>;/M>"},
         // Stones added on a move are the move's own.
         {"stones added on a move", "(;AB[aa];B[bb]AB[cc][dd]AW[ee];W[ff])",
-         "B[AA];B[BBBCCBDDWEE];W[FF];<M B[AA];B[BBBCCBDDWEE];W[FF];/M>"},
+         "B[AA];B[BBBCCBDDWEE];W[FF]<E 1/E>;<M B[AA];B[BBBCCBDDWEE];W[FF]<E 1/E>;/M>"},
         {"stones added on a pass are left out", "(;AB[aa];B[]AB[cc];W[ff])",
-         "B[AA];B[WW];W[FF];<M B[AA];B[WW];W[FF];/M>"},
+         "B[AA];B[WW];W[FF]<E 1/E>;<M B[AA];B[WW];W[FF]<E 1/E>;/M>"},
         {"stones on a move off the board", "(;SZ[9]AB[aa];B[ss]AW[cc];W[ff])",
-         "B[AA];W[CC];W[FF];<M B[AA];W[CC];W[FF];/M>"},
+         "B[AA];W[CC];W[FF]<E 1/E>;<M B[AA];W[CC];W[FF]<E 1/E>;/M>"},
         // The game tree starts at the first "(" that ";" follows.
         {"a note with \"(\" before the game tree", "Notes (see below)\n(;AB[aa];B[bb])",
-         "B[AA];B[BB];<M B[AA];B[BB];/M>"},
+         "B[AA];B[BB]<E 1/E>;<M B[AA];B[BB]<E 1/E>;/M>"},
         {"a mail header before the game tree", "From: go@example.org (Go Club)\r\nSubject: problem (1)\r\n\r\n( \r\n;AB[aa](;B[bb]))",
          "B[AA];<M B[AA];B[BB];/M>"},
         {"names as comments", "(;AB[aa]N[答案];B[bb](;AB[cc]N[Try this]))",
-         "B[AA];B[BB];<M B[AA];B[BB];B[CC]<C TRYTHIS/C>;/M>"},
+         "B[AA];B[BB]<E 1/E>;<M B[AA];B[BB]<E 1/E>;B[CC]<C TRYTHIS/C>;/M>"},
         {"structure inside a comment is text", "(;AB[aa]C[a (b); \"c\" <d>\\\\];B[bb])",
-         "B[AA]<C A(B);\"C\"＜D＞\\/C>;B[BB];<M B[AA]<C A(B);\"C\"＜D＞\\/C>;B[BB];/M>"},
+         "B[AA]<C A(B);\"C\"＜D＞\\/C>;B[BB]<E 1/E>;<M B[AA]<C A(B);\"C\"＜D＞\\/C>;B[BB]<E 1/E>;/M>"},
         {"a comment cannot close its tag", "(;AB[aa]C[x/C><E 1/E>];B[bb])",
-         "B[AA]<C X/C＞＜E1/E＞/C>;B[BB];<M B[AA]<C X/C＞＜E1/E＞/C>;B[BB];/M>"},
-        {"passes", "(;AB[aa];B[tt];W[];B[TT])", "B[AA];B[WW];W[WW];B[WW];<M B[AA];B[WW];W[WW];B[WW];/M>"},
+         "B[AA]<C X/C＞＜E1/E＞/C>;B[BB]<E 1/E>;<M B[AA]<C X/C＞＜E1/E＞/C>;B[BB]<E 1/E>;/M>"},
+        {"passes", "(;AB[aa];B[tt];W[];B[TT])",
+         "B[AA];B[WW];W[WW];B[WW]<E 1/E>;<M B[AA];B[WW];W[WW];B[WW]<E 1/E>;/M>"},
         {"points off a small board", "(;SZ[9]AB[aa][jj]MA[jj][bb];B[jj]C[off];W[ii];B[ab:cd])",
-         "B[AA]<C OFF/C><T 3BB /T>;W[JJ];<M B[AA]<C OFF/C><T 3BB /T>;W[JJ];/M>"},
+         "B[AA]<C OFF/C><T 3BB /T>;W[JJ]<E 1/E>;<M B[AA]<C OFF/C><T 3BB /T>;W[JJ]<E 1/E>;/M>"},
         {"a root without stones", "(;SZ[19]C[Game];B[pd];C[note]TR[aa];W[dp])",
-         "B[QD]<C GAMENOTE/C><T 1AA /T>;W[DQ];<M B[QD]<C GAMENOTE/C><T 1AA /T>;W[DQ];/M>"},
-        {"a move after its comment", "(;AB[aa];C[hint]B[bb])", "B[AA];B[BB]<C HINT/C>;<M B[AA];B[BB]<C HINT/C>;/M>"},
-        {"compressed point lists", "(;AB[aa:bb]AW[cc];B[dd])", "B[AABBABABBBBWCC];B[DD];<M B[AABBABABBBBWCC];B[DD];/M>"},
-        {"only the first game tree", "(;AB[aa];B[bb])(;AB[cc];B[dd])", "B[AA];B[BB];<M B[AA];B[BB];/M>"},
+         "B[QD]<C GAMENOTE/C><T 1AA /T>;W[DQ]<E 1/E>;<M B[QD]<C GAMENOTE/C><T 1AA /T>;W[DQ]<E 1/E>;/M>"},
+        // The question of a root that has neither stones nor a move goes with the first move there is.
+        {"a question in a root without stones", "(;GM[1]SZ[9]C[Black to play and live](;B[ee];W[dd])(;B[dd];W[ee]))",
+         "<M B[DD]<C BLACKTOPLAYANDLIVE/C>;W[EE];/M>"},
+        {"a move after its comment", "(;AB[aa];C[hint]B[bb])",
+         "B[AA];B[BB]<C HINT/C><E 1/E>;<M B[AA];B[BB]<C HINT/C><E 1/E>;/M>"},
+        {"compressed point lists", "(;AB[aa:bb]AW[cc];B[dd])",
+         "W[CCBAABBABABBBB];B[DD]<E 1/E>;<M W[CCBAABBABABBBB];B[DD]<E 1/E>;/M>"},
+        {"only the first game tree", "(;AB[aa];B[bb])(;AB[cc];B[dd])", "B[AA];B[BB]<E 1/E>;<M B[AA];B[BB]<E 1/E>;/M>"},
         {"blanks between the parts", " ( ; A B [aa] \r\n [bb] ( ; B [ cc ] ) ) ", "B[AABBB];<M B[AABBB];B[CC];/M>"},
     };
     for (const Case& c : cases) {
@@ -115,18 +126,101 @@ TEST(SgfImport, TheResultLoadsAsAProblemWithItsSolution)
     auto* main = record.Content()->leftmost();
     ASSERT_NE(main, nullptr);
     ASSERT_EQ(main->Count(), 1);
+    // Black plays first: the setup stones ride on the white one.
     const auto* setup = main->HeadNode();
-    EXPECT_EQ(setup->sColor, 1);
-    EXPECT_EQ(setup->x, 1);
-    EXPECT_EQ(setup->y, 1);
-    EXPECT_EQ(setup->ShapeStr, "BBBWCC");
+    EXPECT_EQ(setup->sColor, 2);
+    EXPECT_EQ(setup->x, 3);
+    EXPECT_EQ(setup->y, 3);
+    EXPECT_EQ(setup->ShapeStr, "BAABBB");
     EXPECT_EQ(setup->Comment, "黑先");
+    EXPECT_EQ(setup->NodeEnd, TNodeEndType::tneNone);
     ASSERT_TRUE(record.SwitchToMainSolve());
     const auto* solution = record.Content()->CurrentSub();
     ASSERT_EQ(solution->Count(), 3);
     EXPECT_EQ(solution->getCurrentStepNode(2)->x, 6);
     EXPECT_EQ(solution->getCurrentStepNode(2)->Comment, "正解");
     EXPECT_EQ(solution->getCurrentStepNode(3)->x, 7);
+}
+
+// The moves of a main line after its setup are the file's answer: its last move solves the problem,
+// in the main line and where the solution repeats it.
+TEST(SgfImport, TheEndOfAMainLineThatHoldsMovesSolves)
+{
+    struct Case {
+        const char* name;
+        std::string sgf;
+        int mainMoves;
+        bool solved;
+    };
+    const Case cases[] = {
+        {"the answer after the setup",
+         "(;GM[1]FF[4]SZ[19]AW[cq][dq]AB[cr][dr]C[黑先活];B[bs];W[cs];B[ds]C[正解](;W[es];B[fs]))", 4, true},
+        {"a game without setup", "(;SZ[19];B[pd];W[dp])", 2, true},
+        {"the answer in variations", "(;AB[cr](;B[bs];W[cs])(;B[cs]))", 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fordead::TAliasQipu record;
+        record.LoadFromString(import(c.sgf).text);
+        const auto* main = record.Content()->leftmost();
+        ASSERT_NE(main, nullptr);
+        ASSERT_EQ(main->Count(), c.mainMoves);
+        for (int k = 1; k <= main->Count(); ++k) {
+            const bool answer = c.solved && k == main->Count();
+            EXPECT_EQ(main->getCurrentStepNode(k)->NodeEnd, answer ? TNodeEndType::tneSolve : TNodeEndType::tneNone) << k;
+        }
+        ASSERT_TRUE(record.SwitchToMainSolve());
+        const auto* solution = record.Content()->CurrentSub();
+        ASSERT_GE(solution->Count(), c.mainMoves);
+        EXPECT_EQ(solution->getCurrentStepNode(c.mainMoves)->NodeEnd,
+                  c.solved ? TNodeEndType::tneSolve : TNodeEndType::tneNone);
+    }
+}
+
+// The setup stones become one move that carries the others, and the board asks for the colour after
+// it: that move is of the colour that does not play first (by the file's first move, else PL), as
+// long as the setup holds a stone of that colour.
+TEST(SgfImport, TheSetupMoveIsOfTheColourThatDoesNotPlayFirst)
+{
+    struct Case {
+        const char* name;
+        const char* sgf;
+        int colour;
+        const char* point;  // in board letters
+    };
+    const Case cases[] = {
+        {"AB listed first, black plays", "(;AB[cr][dr]AW[cq];B[bs])", 2, "CR"},
+        {"AW listed first, black plays", "(;AW[cq]AB[cr][dr];B[bs])", 2, "CR"},
+        {"AW listed first, white plays", "(;PL[W]AW[cq]AB[cr];W[bs])", 1, "CS"},
+        {"PL[W] without moves", "(;PL[W]AW[cq]AB[cr][dr])", 1, "CS"},
+        {"PL[B] without moves", "(;AB[cr]AW[cq]PL[B])", 2, "CR"},
+        {"the first variation's first move", "(;AB[cr]AW[cq](;B[bs])(;W[bs]))", 2, "CR"},
+        {"the first move over PL", "(;PL[W]AW[cq]AB[cr];B[bs])", 2, "CR"},
+        // A setup of the colour that plays first keeps it: the board asks for the next move's colour.
+        {"only the colour that plays", "(;AB[cr][dr];B[bs])", 1, "CS"},
+    };
+    for (const Case& c : cases) {
+        fordead::TAliasQipu record;
+        record.LoadFromString(import(c.sgf).text);
+        const auto* setup = record.Content()->leftmost()->HeadNode();
+        ASSERT_NE(setup, nullptr) << c.name;
+        EXPECT_EQ(setup->sColor, c.colour) << c.name;
+        EXPECT_EQ(CorNumToStr(setup->x) + CorNumToStr(setup->y), c.point) << c.name;
+    }
+}
+
+// FF[1] to FF[3] files write long property names; their upper-case letters are the name.
+TEST(SgfImport, LongPropertyNamesOfOldFilesAreRead)
+{
+    const Imported game = import("(;GaMe[1]FileFormat[3]SiZe[9]PlayerBlack[Ishida]PlayerWhite[Rin]Comment[An old game]"
+                                 ";Black[ee];White[cc];Black[gg]Comment[good];White[ge])");
+    EXPECT_EQ(game.headers[0], "9");
+    EXPECT_EQ(game.headers[5], "RIN");
+    EXPECT_EQ(game.headers[6], "ISHIDA");
+    EXPECT_EQ(game.text, "B[EE]<C ANOLDGAME/C>;W[CC];B[GG]<C GOOD/C>;W[GE]<E 1/E>;<M B[EE]<C ANOLDGAME/C>;W[CC];B[GG]<C "
+                         "GOOD/C>;W[GE]<E 1/E>;/M>");
+    EXPECT_EQ(import("(;SiZe[9]AddBlack[cc][dd]AddWhite[ee];White[ff])").text,
+              "B[CCBDDWEE];W[FF]<E 1/E>;<M B[CCBDDWEE];W[FF]<E 1/E>;/M>");
 }
 
 TEST(SgfImport, HeaderListHasNineLinesWithAValidBoardSize)
@@ -152,7 +246,7 @@ TEST(SgfImport, PlayerNamesInHzAreDecoded)
         const Imported imported = import("(;CA["s + charset + "]PB[~{@n2}~}]PW[~{;F~}]AB[aa];B[bb])");
         EXPECT_EQ(imported.headers[5], "黄") << charset;
         EXPECT_EQ(imported.headers[6], "李昌") << charset;
-        EXPECT_EQ(imported.text, "B[AA];B[BB];<M B[AA];B[BB];/M>") << charset;
+        EXPECT_EQ(imported.text, "B[AA];B[BB]<E 1/E>;<M B[AA];B[BB]<E 1/E>;/M>") << charset;
     }
     // Without both players or without the charset the values stay as they are.
     EXPECT_EQ(import("(;CA[hz-gb-2312]PB[~{@n2}~}]AB[aa])").headers[6], "~{@N2}~}");
@@ -173,10 +267,33 @@ TEST(SgfImport, TextIsDecodedByMarkCharsetOrContent)
         {"UTF-8 without a mark", "(;AB[aa]C[中])", "中"},
         {"UTF-8 mark", "\xEF\xBB\xBF(;AB[aa]C[中])", "中"},
         {"UTF-16LE mark", "\xFF\xFE(\x00;\x00" "A\x00" "B\x00[\x00" "a\x00" "a\x00]\x00" "C\x00[\x00-N]\x00)\x00"s, "中"},
-        {"CA says UTF-8 over a bad byte", "(;CA[utf-8]AB[aa]C[中\x80])", "中\xEF\xBF\xBD"},
-        {"CA in upper case", "(;CA[UTF-8]AB[aa]C[中\xFF])", "中\xEF\xBF\xBD"},
+        // A file that says UTF-8 keeps it over a few damaged bytes.
+        {"CA says UTF-8 over a bad byte", "(;CA[utf-8]AB[aa]C[黑先活，注意\x80])", "黑先活，注意\xEF\xBF\xBD"},
+        {"CA in upper case", "(;CA[UTF-8]AB[aa]C[黑先活，注意\xFF])", "黑先活，注意\xEF\xBF\xBD"},
+        // Bytes that are no UTF-8 in a file that says UTF-8: a Windows code page that reads them whole
+        // and as text of its language, else code page 936 (all bytes from iconv).
+        {"CA says UTF-8 over code page 949", "(;CA[UTF-8]AB[aa]C[\xC8\xE6 \xBA\xD2\xB0\xE8\xBD\xC2 \xC0\xCC\xBC\xBC\xB5\xB9])",
+         "흑불계승이세돌"},
+        {"CA says UTF-8 over code page 932", "(;CA[UTF-8]AB[aa]C[\x8D\x95\x90\xE6 \x88\xE4\x8E\x52\x97\x54\x91\xBE])",
+         "黒先井山裕太"},
+        {"CA says UTF-8 over code page 936", "(;CA[UTF-8]AB[aa]C[\xBA\xDA\xCF\xC8\xBB\xEE\xA3\xAC\xD7\xA2\xD2\xE2])",
+         "黑先活，注意"},
         // Other charsets CA names are decoded with that charset, bad bytes substituted.
         {"EUC-KR", "(;FF[4]CA[EUC-KR]AB[aa]C[\xC0\xCC\xBC\xBC\xB5\xB9])", "이세돌"},
+        // Pairs of double-byte charsets that are also UTF-8 read as the charset says: 9段, 史勋, 蘇耀.
+        {"EUC-KR that is also UTF-8", "(;CA[EUC-KR]AB[aa]C[9\xD3\xAB])", "9段"},
+        {"GBK that is also UTF-8", "(;CA[GBK]AB[aa]C[\xCA\xB7\xD1\xAB])", "史勋"},
+        {"Big5 that is also UTF-8", "(;CA[Big5]AB[aa]C[\xC4\xAC\xC4\xA3])", "蘇耀"},
+        // UTF-8 of three bytes, or bytes the named charset cannot read, are UTF-8 whatever CA says.
+        {"UTF-8 that says GB2312", "(;CA[gb2312]AB[aa]C[中])", "中"},
+        {"UTF-8 that EUC-KR cannot read", "(;CA[EUC-KR]AB[aa]C[ф])", "ф"},
+        // Windows Big5 holds kana and Cyrillic in the ETEN rows; the "]" of a full-width bracket's
+        // second byte belongs to it: 依田紀基（ヨダ）, Жаров.
+        {"Big5 with kana", "(;CA[big5]AB[aa]C[\xA8\xCC\xA5\xD0\xAC\xF6\xB0\xF2\xA1\x5D\xC7\xE4\xC7\xBC\xA1\x5E])",
+         "依田紀基（ヨダ）"},
+        {"Big5 with Cyrillic", "(;CA[CP950]AB[aa]C[\xC7\xFA\xC8\x55\xC8\x66\xC8\x64\xC8\x57])", "Жаров"},
+        // Seven-bit Japanese: ASCII bytes, a ";" among them, that are no ASCII text.
+        {"ISO-2022-JP", "(;CA[ISO-2022-JP]AB[aa]C[\x1B$B0f;3M5B@\x1B(B])", "井山裕太"},
         {"Shift_JIS", "(;CA[Shift_JIS]AB[aa]C[\x88\xE4\x8E\x52\x97\x54\x91\xBE])", "井山裕太"},
         // The second byte of 表 is "\\" in Shift_JIS: it escapes nothing once decoded.
         {"Shift_JIS with a backslash byte", "(;CA[shift_jis]AB[aa]C[\x95\x5C];B[bb]C[x])", "X"},
@@ -198,7 +315,7 @@ TEST(SgfImport, TextIsDecodedByMarkCharsetOrContent)
     // Header values are decoded the same way.
     EXPECT_EQ(import("(;CA[EUC-KR]PB[\xC0\xCC\xBC\xBC\xB5\xB9]PW[Lee]AB[aa])").headers[6], "이세돌");
     // A bad byte in code page 936 text never ends it.
-    EXPECT_TRUE(import("(;AB[aa]C[\xFF\xD6\xD0];B[bb])").text.starts_with("B[AA]<C \xEF\xBF\xBD中/C>;B[BB];<M "));
+    EXPECT_TRUE(import("(;AB[aa]C[\xFF\xD6\xD0];B[bb])").text.starts_with("B[AA]<C \xEF\xBF\xBD中/C>;B[BB]<E 1/E>;<M "));
 }
 
 TEST(SgfImport, AnyInputGivesTheResultShape)

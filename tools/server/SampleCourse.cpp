@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <span>
 #include <random>
 #include <stdexcept>
@@ -166,6 +167,19 @@ fixtures::RecordTextSpec recordProblem(int k) {
     return text;
 }
 
+// SGF problems shaped as problem files are: the setup in the root, the right answer as the main line,
+// and the other side's tries after it, which fail, as variations. The first is black's to live in the
+// lower left, with the white stones listed first; the second the same shape for white in the upper
+// right, told by PL[W], again with the stones of the side to play listed second.
+const char* const kSgfProblems[] = {
+    "(;GM[1]FF[4]CA[UTF-8]SZ[19]AW[cq][dq][eq][fq][gq][gr][hs]AB[cr][dr][er][fr][gs]C[黑先活]"
+    ";B[bs];W[cs];B[ds]C[正解]"
+    "(;W[ar];B[br]C[白棋再攻，黑棋挡住，仍是活棋])(;W[as];B[ar]C[白棋再攻，黑棋挡住，仍是活棋]))",
+    "(;GM[1]FF[4]CA[UTF-8]SZ[19]PL[W]AW[qb][pb][ob][nb][ma]AB[qc][pc][oc][nc][mc][mb][la]C[白先活]"
+    ";W[ra];B[qa];W[pa]C[正解]"
+    "(;B[sb];W[rb]C[黑棋再攻，白棋挡住，仍是活棋])(;B[sa];W[sb]C[黑棋再攻，白棋挡住，仍是活棋]))",
+};
+
 // Problems of an exercise chapter: SGF problems and record files with an answer line, in turn.
 std::string exercisePackage(int chapterId, int problems) {
     fixtures::PackageWriter writer;
@@ -174,9 +188,7 @@ std::string exercisePackage(int chapterId, int problems) {
         if (k % 2 == 1) {
             std::string name = "p" + std::to_string(k) + ".sgf";
             list += name + "\r\n";
-            writer.add(name,
-                       "(;GM[1]FF[4]CA[UTF-8]SZ[19]C[黑先活]AB[cr][dr][er][fr][gs]AW[cq][dq][eq][fq][gq][gr][hs]PL[B]"
-                       ";B[bs]C[正解](;W[cs];B[ds])(;W[ds];B[cs]))");
+            writer.add(name, kSgfProblems[(k / 2) % std::size(kSgfProblems)]);
         } else {
             std::string name = "p" + std::to_string(k) + ".qp";
             list += name + "\r\n";

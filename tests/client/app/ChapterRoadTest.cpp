@@ -353,22 +353,30 @@ TEST_F(ChapterRoad, AStudentWalksEveryKindOfChapterOnlineAndOpensThemAgainOfflin
     EXPECT_EQ(dashboard()->listeningFrame()->playback().CurrentStatus(), client::study::TSoundPlayStatus::tspPause);
     ASSERT_NO_FATAL_FAILURE(leaveDashboard());
 
-    // The exercise chapter: a problem's answer, then the study board.
+    // The exercise chapter: problems answered right and wrong, and the study board.
     client::TlylFrame* practice = nullptr;
     ASSERT_NO_FATAL_FAILURE(openPractice("基础练习", practice));
     EXPECT_EQ(practice->counterText(), "1/4");
-    // Black lives at the 1-2 point (b19).
-    play(practice->board(), 2, 19);
-    ASSERT_TRUE(pumpUntil([&] { return practice->board()->selfBoard->stoneAt(1, 18) == 1; }, 5s));
-    // The move is taken and judged: the problem's comment for it shows.
-    ASSERT_TRUE(pumpUntil([&] { return practice->contentText() == "正解"; }));
-
-    // The second problem (a record file) is answered right: F18, the reply E18, then D18.
-    press(practice->Image3);
-    ASSERT_TRUE(pumpUntil([&] { return practice->counterText() == "2/4"; }));
     const auto stone = [&](char column, char row) {
         return practice->board()->selfBoard->stoneAt(records::CorStrToNum(column) - 1, records::CorStrToNum(row) - 1);
     };
+    // The first problem, an SGF file that lists its white stones first, asks for black: B19, the reply
+    // C19, then D19 is its answer.
+    EXPECT_EQ(practice->board()->GetCurrentColor(), 1);
+    EXPECT_EQ(practice->contentText(), "黑先活");
+    play(practice->board(), 2, 19);
+    ASSERT_TRUE(pumpUntil([&] { return stone('C', 'T') == 2; }, 5s));
+    EXPECT_EQ(stone('B', 'T'), 1);
+    play(practice->board(), 4, 19);
+    ASSERT_TRUE(pumpUntil([&] { return practice->feedbackShown(); }));
+    EXPECT_TRUE(practice->feedback().right());
+    EXPECT_EQ(practice->contentText(), "正解") << "the solving move's comment";
+    EXPECT_EQ(stone('C', 'T'), 0) << "D19 took C19";
+
+    // The second problem (a record file) is answered right: F18, the reply E18, then D18.
+    testsupport::pumpFor(400ms);
+    press(practice->Image3);
+    ASSERT_TRUE(pumpUntil([&] { return practice->counterText() == "2/4"; }));
     EXPECT_EQ(stone('C', 'R'), 1) << "the setup stones show";
     EXPECT_EQ(stone('F', 'S'), 0);
     play(practice->board(), records::CorStrToNum('F'), records::CorStrToNum('S'));
@@ -385,6 +393,16 @@ TEST_F(ChapterRoad, AStudentWalksEveryKindOfChapterOnlineAndOpensThemAgainOfflin
     play(study->board(), 8, 14);  // beside the problem's stones, which the board zooms onto
     EXPECT_EQ(stones(study->board(), size), before + 1);
     press(study->Image4);
+
+    // The third problem, an SGF file for white to play (PL[W]), is answered wrong at R1.
+    press(practice->Image3);
+    ASSERT_TRUE(pumpUntil([&] { return practice->counterText() == "3/4"; }));
+    EXPECT_EQ(practice->board()->GetCurrentColor(), 2);
+    EXPECT_EQ(practice->contentText(), "白先活");
+    play(practice->board(), records::CorStrToNum('R'), 1);
+    ASSERT_TRUE(pumpUntil([&] { return practice->feedbackShown(); }));
+    EXPECT_FALSE(practice->feedback().right());
+    EXPECT_EQ(practice->contentText(), "很抱歉,你答错了!");
     press(practice->Image6);
     ASSERT_TRUE(pumpUntil([&] { return !chapters()->dashboardLayer()->isVisible(); }));
 
@@ -424,7 +442,7 @@ TEST_F(ChapterRoad, AStudentWalksEveryKindOfChapterOnlineAndOpensThemAgainOfflin
         return again && again->tipFrame() && again->tipFrame()->isVisible() && !again->tipFrame()->isZooming();
     }));
     press(again->tipFrame()->sureButton());
-    ASSERT_TRUE(pumpUntil([&] { return again->board()->isVisible() && again->counterText() == "2/4"; }));
+    ASSERT_TRUE(pumpUntil([&] { return again->board()->isVisible() && again->counterText() == "3/4"; }));
 }
 
 // Esc, pressed as the student presses it (to whatever has the focus), closes the dialog panel in front

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "client/services/BaseDataStructure.h"
@@ -53,6 +54,17 @@ std::vector<std::uint8_t> problemFile(const std::string& steps, const std::strin
 {
     return fixtures::recordFile({.text = fixtures::recordText({.size = size, .steps = steps})});
 }
+
+std::vector<std::uint8_t> bytesOf(std::string_view text)
+{
+    return {text.begin(), text.end()};
+}
+
+// An SGF problem as problem files hold it: the setup in the root (white's stones listed first), the
+// answer B19, C19, D19 as the main line, and white's tries after it as variations.
+constexpr std::string_view kSgfProblem =
+    "(;GM[1]FF[4]CA[UTF-8]SZ[19]AW[cq][dq][eq][fq][gq][gr][hs]AB[cr][dr][er][fr][gs]C[黑先活]"
+    ";B[bs];W[cs];B[ds]C[正解](;W[ar];B[br])(;W[as];B[ar]))";
 
 // A feedback sound player that notes what it is asked to do.
 struct SoundLog {
@@ -163,10 +175,11 @@ protected:
         QTest::mouseClick(frame->windowHandle(), Qt::LeftButton, {}, inFrame);
     }
     static void press(QWidget* button) { QTest::mouseClick(button, Qt::LeftButton); }
+    // The stone at a point (two coordinate letters, column first).
     int stone(const char* letters) const
     {
-        return frame->board()->selfBoard->stoneAt(records::CorStrToNum(letters[1]) - 1,
-                                                  records::CorStrToNum(letters[0]) - 1);
+        return frame->board()->selfBoard->stoneAt(records::CorStrToNum(letters[0]) - 1,
+                                                  records::CorStrToNum(letters[1]) - 1);
     }
     // Lets the navigation lock run out.
     void unlock() { frame->Timer3Timer(); }
@@ -327,6 +340,81 @@ TEST_F(PracticeScreen, AnSgfProblemGetsItsBoardSizeFromItsHeader)
     press(frame->Image3);
     EXPECT_EQ(frame->record()->BoardSize, 9);
     EXPECT_EQ(frame->counterText(), "2/2");
+}
+
+TEST_F(PracticeScreen, AnSgfProblemsMainLineIsItsAnswer)
+{
+    writeExercise({{"p1.sgf", bytesOf(kSgfProblem)}});
+    writeFeedback();
+    open();
+    EXPECT_EQ(frame->contentText(), "黑先活");
+    play("BT");
+    QTRY_COMPARE_WITH_TIMEOUT(stone("CT"), 2, 3000);
+    EXPECT_FALSE(frame->feedbackShown());
+    play("DT");
+    EXPECT_EQ(stone("CT"), 0);
+    // Judged right; the text is then the solving move's own comment, which every message shows again.
+    EXPECT_TRUE(frame->feedbackShown());
+    EXPECT_EQ(frame->feedback().frameEntry(), "b11.png");
+    EXPECT_EQ(sounds.events, (std::vector<std::string>{"open RIFF-right"}));
+    EXPECT_EQ(frame->contentText(), "正解");
+
+    // Tried again, a move off the main line is wrong.
+    press(frame->Image4);
+    play("CT");
+    EXPECT_EQ(frame->contentText(), "很抱歉,你答错了!");
+    EXPECT_EQ(frame->feedback().frameEntry(), "a11.png");
+}
+
+// The board asks for the colour that plays first in the file (its first move, else PL), whichever
+// colour's stones it lists first: the mascot shows it, and a wrong click is put down in it.
+TEST_F(PracticeScreen, AnSgfProblemAsksForTheColourThatPlaysFirst)
+{
+    skinfixture::skinPackage("animation`2`m1.png`4`m2.png`2\r\n",
+                             {{"m1.png", skinfixture::png(80, 20)}, {"m2.png", skinfixture::png(40, 20)}})
+        .writeFile(dataPath("class_7.dat"));
+    struct Case {
+        const char* name;
+        const char* sgf;
+        int colour;
+    };
+    const Case cases[] = {
+        {"black stones listed first, black's answer", "(;SZ[19]AB[cr][dr][er]AW[cq][dq][eq];B[bs];W[cs];B[ds])", 1},
+        {"white stones listed first, PL[W]", "(;SZ[19]PL[W]AW[qb][pb]AB[qc][pc];W[ra];B[qa];W[pa])", 2},
+        {"black stones only, black's answer", "(;SZ[19]AB[cr][dr][er];B[bs];W[cs])", 1},
+        {"answers in variations", "(;SZ[19]AB[cr][dr][er]AW[cq][dq][eq](;B[bs];W[cs])(;B[cs];W[bs]))", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeExercise({{"p.sgf", bytesOf(c.sgf)}});
+        open();
+        EXPECT_EQ(frame->board()->GetCurrentColor(), c.colour);
+        // The mascot's first animation is white's, its second black's.
+        EXPECT_EQ(frame->Image11->running(0), c.colour == 2);
+        EXPECT_EQ(frame->Image11->running(1), c.colour == 1);
+    }
+    // Where the main line holds no answer, a wrong click is also played, as black.
+    play("AT");
+    EXPECT_EQ(frame->contentText(), "很抱歉,你答错了!");
+    EXPECT_EQ(stone("AT"), 1);
+}
+
+// A record file whose stones stand on its setup node, away from its one move: the board is zoomed
+// onto the stones and the move together, not onto the move alone.
+TEST_F(PracticeScreen, AProblemIsShownWholeWhenItsSetupStonesLieBesideItsMoves)
+{
+    writeExercise({{"p1.qp", fixtures::recordFile({.text = fixtures::recordText(
+                                                       {.init = "I[00BCRBDRBERWCQWDQWEQ]", .steps = "B[KK];\r\n"})})}});
+    open();
+    ASSERT_EQ(frame->record()->BoardSize, 19);
+    const auto g = frame->board()->boardGeometry();
+    const QRect shown = frame->Layout2->rect();
+    for (const char* point : {"CR", "DR", "ER", "CQ", "DQ", "EQ", "KK"}) {
+        const QPointF at(g.point(records::CorStrToNum(point[0])), g.point(records::CorStrToNum(point[1])));
+        EXPECT_TRUE(shown.contains(frame->board()->mapTo(frame->Layout2, at).toPoint())) << point;
+    }
+    // Zoomed in: the whole board would fit the area.
+    EXPECT_GT(frame->board()->width(), shown.width());
 }
 
 class TenProblems : public PracticeScreen {
