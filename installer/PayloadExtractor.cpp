@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -502,11 +501,6 @@ std::vector<std::string> ExtractPayload(std::span<const std::uint8_t> payload, c
     const std::vector<Entry> entries = planEntries(archive.get(), options);
     checkFreeSpace(folder, entries);
     return Unpacker(archive.get(), std::filesystem::path(folder), options).run(entries);
-}
-
-void ignoreFileSizeSignal()
-{
-    std::signal(SIGXFSZ, SIG_IGN);
 }
 
 }  // namespace installer

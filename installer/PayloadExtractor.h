@@ -47,10 +47,6 @@ struct ExtractOptions {
     std::function<ssize_t(int fd, const void* data, std::size_t size)> write;
 };
 
-// The installer ignores SIGXFSZ, so that a file-size limit (ulimit -f) fails a write with EFBIG, which is
-// reported and rolled back, rather than killing the installer half-way through.
-void ignoreFileSizeSignal();
-
 // The parts of an entry name below the target folder ("a\b/./c" gives a, b, c); throws PayloadError
 // for a name that is empty, absolute, has a drive, a ".." part, a control character or a part longer
 // than a file name may be.

@@ -62,6 +62,7 @@ struct Transfer {
     bool headChecked = false;
     bool stopped = false;
     std::string failure;  // why a callback ended the transfer
+    std::exception_ptr thrown;  // what the target or onHead threw, for the caller as it was
 };
 
 // Hosts never reached through a proxy: the loopback ones, and those the environment lists.
@@ -195,10 +196,9 @@ std::size_t onWrite(char* data, std::size_t size, std::size_t count, void* user)
             transfer.target->writeExact(data, bytes);
         transfer.received += bytes;
         return bytes;
-    } catch (const std::exception& error) {
-        transfer.failure = error.what();
     } catch (...) {
-        transfer.failure = "the reply could not be stored";
+        // A full disk is not a network failure: the caller gets the target's own error.
+        transfer.thrown = std::current_exception();
     }
     return 0;
 }
@@ -321,6 +321,8 @@ HttpResponse run(const HttpRequest& request, std::string* body, Stream* target)
     }
     if (transfer.stopped)
         throw HttpAborted();
+    if (transfer.thrown)
+        std::rethrow_exception(transfer.thrown);
     if (!transfer.failure.empty())
         throw HttpError(transfer.failure);
     if (result != CURLE_OK)

@@ -86,8 +86,9 @@ struct HttpResponse {
 // failOnErrorStatus is set. Throws HttpError (HttpAborted when stopped).
 HttpResponse get(const HttpRequest& request);
 
-// Runs the GET and writes the body to target at its position as it arrives. Throws as get(); what was
-// written before a failure stays written.
+// Runs the GET and writes the body to target at its position as it arrives. Throws as get(), and what
+// target or onHead throws ends the request and reaches the caller as it was thrown (a full disk stays a
+// disk failure); what was written before a failure stays written.
 HttpResponse getInto(const HttpRequest& request, Stream& target);
 
 }  // namespace platform::net

@@ -268,6 +268,12 @@ protected:
         if (!std::filesystem::exists(path)) return "(none)";
         return platform::readWholeFile(path).toString();
     }
+    // The bytes gathered beside the file for the next attempt.
+    static std::string gathered(const std::string& sourceName)
+    {
+        const std::string path = client::LocalSourcePath(sourceName).value_or("") + ".part";
+        return std::filesystem::exists(path) ? platform::readWholeFile(path).toString() : std::string();
+    }
     std::vector<std::string> sourceRequests() const
     {
         std::vector<std::string> seen;
@@ -471,10 +477,11 @@ TEST_F(ChapterRoad, AFailedDownloadIsRetriedUntilTheFileArrivesWhole)
     ASSERT_TRUE(pumpUntil([&] { return !chapters()->Downloading(); }, 60s));
     EXPECT_EQ(notices.messages(), std::vector<std::string>{"网络连接异常，请检查网络状态"});
     EXPECT_EQ(stored("203"), nullptr);
-    EXPECT_TRUE(held("c203.exercise") == whole.substr(0, 1000));
+    EXPECT_EQ(held("c203.exercise"), "(none)");
+    EXPECT_TRUE(gathered("c203.exercise") == whole.substr(0, 1000));
 
     // The retry meets a server that ignores the offset and sends the whole file in chunks without a
-    // length: refused, and the part is as it was.
+    // length: refused, and since such a server would never send the rest, the part goes too.
     server.setFault(server::pages::ChapterSource, testsupport::faultWith([](server::Fault& f) {
         f.framing = server::Fault::Framing::Chunked;
         f.chunkBytes = 300;
@@ -485,14 +492,25 @@ TEST_F(ChapterRoad, AFailedDownloadIsRetriedUntilTheFileArrivesWhole)
     ASSERT_TRUE(pumpUntil([&] { return !chapters()->Downloading(); }, 60s));
     EXPECT_EQ(notices.messages(), std::vector<std::string>{"网络连接异常，请检查网络状态"});
     EXPECT_EQ(stored("203"), nullptr);
-    EXPECT_TRUE(held("c203.exercise") == whole.substr(0, 1000));
+    EXPECT_EQ(held("c203.exercise"), "(none)");
+    EXPECT_EQ(gathered("c203.exercise"), "");
 
-    // The server mends its ways (still chunked): the retry resumes after the part and completes it.
+    // The connection breaks once more, after 700 bytes; then the server mends its ways (still chunked):
+    // the retry resumes after the part and completes it.
     course.setFileReply(server::pages::ChapterSource, server::FileReply::Normal);
+    server.setFault(server::pages::ChapterSource, testsupport::faultWith([](server::Fault& f) { f.truncateBody = 700; }));
+    ASSERT_NO_FATAL_FAILURE(openChapter("基础练习"));
+    ASSERT_TRUE(pumpUntil([&] { return !chapters()->Downloading(); }, 60s));
+    EXPECT_TRUE(gathered("c203.exercise") == whole.substr(0, 700));
+    server.setFault(server::pages::ChapterSource, testsupport::faultWith([](server::Fault& f) {
+        f.framing = server::Fault::Framing::Chunked;
+        f.chunkBytes = 300;
+    }));
     server.clearRequests();
     ASSERT_NO_FATAL_FAILURE(download("基础练习", "203"));
-    EXPECT_EQ(sourceRequests(), std::vector<std::string>{"c203.exercise@1000"});
+    EXPECT_EQ(sourceRequests(), std::vector<std::string>{"c203.exercise@700"});
     EXPECT_TRUE(held("c203.exercise") == whole);
+    EXPECT_EQ(gathered("c203.exercise"), "");
     ASSERT_NO_FATAL_FAILURE(practise("基础练习", "1/4"));
 }
 
