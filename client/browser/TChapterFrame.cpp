@@ -514,6 +514,7 @@ void TChapterFrame::StartDownload(const TSingleChapterItem& item)
     FUnrecordedChapter.reset();
     auto download = std::make_unique<TSingleDownload>();
     download->Timeouts = Timeouts;
+    download->WriteHook = WriteHook;
     download->OnSendOut = [this](TObject* sender, std::string& msg) {
         platform::gui::runGuarded("MsgFromChapterDownload", [&] { MsgFromChapterDownload(sender, msg); });
     };
