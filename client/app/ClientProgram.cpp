@@ -19,6 +19,7 @@
 #include "client/shell/TTipFrame.h"
 #include "platform/core/MessageHook.h"
 #include "platform/core/ProgramFolder.h"
+#include "platform/core/Stream.h"
 #include "platform/core/WorkerHost.h"
 #include "platform/gui/MainThread.h"
 #include "platform/gui/StyleBook.h"
@@ -100,6 +101,9 @@ void installMessageDialog(QApplication& app)
 
 int RunClient(int argc, char** argv)
 {
+    // A file-size limit (ulimit -f) fails the write that passes it with EFBIG, which the download reports
+    // as a disk failure, rather than killing the client half-way through a file.
+    platform::ignoreFileSizeSignal();
     QApplication app(argc, argv);
     const auto errors = ApplyServerSettings(argc, argv);
     if (!errors.empty()) {

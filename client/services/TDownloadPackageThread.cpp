@@ -62,8 +62,10 @@ void TDownloadPackageThread::Execute()
                 SendOut("begin");
             }
             FetchCurrentFile();
-            if (Stopped())
+            if (Stopped()) {
+                FPart.reset();
                 return;
+            }
             SendOut("end");
             FinishCurrentFile();
             std::string rest = FPackageStr;
@@ -75,10 +77,13 @@ void TDownloadPackageThread::Execute()
             }
         }
     } catch (const std::exception& error) {
+        // The part stays for the next start, and the data folder is free for it.
+        FPart.reset();
         TLogger::GetInstance()->d(kLogTag, nullptr, "package " + FCurFileName + " failed: " + error.what());
         if (!Stopped())
             SendOut("error");
     } catch (...) {
+        FPart.reset();
         if (!Stopped())
             SendOut("error");
     }
