@@ -8,7 +8,9 @@
 #include <cstdlib>
 #include <exception>
 #include <memory>
+#include <mutex>
 #include <string_view>
+#include <utility>
 
 #include "platform/core/Stream.h"
 
@@ -50,6 +52,25 @@ private:
     CURLM* multi_;
     CURL* easy_;
 };
+
+std::mutex& observerMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+RequestObserver& requestObserver()
+{
+    static RequestObserver observer;
+    return observer;
+}
+
+void tellObserver(const HttpRequest& request)
+{
+    std::lock_guard lock(observerMutex());
+    if (requestObserver())
+        requestObserver()(request);
+}
 
 // What the callbacks share with the request; they run on the calling thread inside curl.
 struct Transfer {
@@ -264,6 +285,7 @@ HttpResponse run(const HttpRequest& request, std::string* body, Stream* target)
 {
     if (stopRequested(request))
         throw HttpAborted();
+    tellObserver(request);
     EasyHandle easy(curl_easy_init());
     MultiHandle multi(curl_multi_init());
     if (!easy || !multi)
@@ -341,6 +363,12 @@ HttpResponse run(const HttpRequest& request, std::string* body, Stream* target)
 }
 
 }  // namespace
+
+RequestObserver setRequestObserver(RequestObserver observer)
+{
+    std::lock_guard lock(observerMutex());
+    return std::exchange(requestObserver(), std::move(observer));
+}
 
 HttpResponse get(const HttpRequest& request)
 {

@@ -10,7 +10,11 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
 #include <string>
 
 #include "boardview/TvgWQBoard.h"
@@ -21,10 +25,12 @@
 #include "client/browser/TClassListFrame.h"
 #include "client/browser/TSingleChapter.h"
 #include "client/browser/TSingleClassLesson.h"
+#include "client/browser/TSingleThread.h"
 #include "client/services/Configuration.h"
 #include "client/services/LocalSourceFile.h"
 #include "client/services/TBitmapManager.h"
 #include "client/services/TChapterDBHelper.h"
+#include "client/services/THttpThread.h"
 #include "client/services/TUserPreference.h"
 #include "client/shell/HoverImage.h"
 #include "client/shell/TTipFrame.h"
@@ -38,6 +44,7 @@
 #include "platform/core/ProgramFolder.h"
 #include "platform/gui/QuestionBox.h"
 #include "platform/gui/StyleBook.h"
+#include "platform/net/HttpClient.h"
 #include "records/Coordinates.h"
 #include "tests/support/EventPump.h"
 #include "tests/support/MessageRecorder.h"
@@ -512,6 +519,47 @@ TEST_F(ChapterRoad, AFailedDownloadIsRetriedUntilTheFileArrivesWhole)
     EXPECT_TRUE(held("c203.exercise") == whole);
     EXPECT_EQ(gathered("c203.exercise"), "");
     ASSERT_NO_FATAL_FAILURE(practise("基础练习", "1/4"));
+}
+
+// The limits the program gives its own requests, read from the requests themselves along the road:
+// pages and pictures have a deadline for the whole request, downloads none.
+TEST_F(ChapterRoad, EveryRequestOfTheRoadRunsUnderTheProgramsOwnLimits)
+{
+    std::mutex seenMutex;
+    std::vector<std::pair<std::string, platform::net::HttpTimeouts>> seen;  // path, limits
+    platform::net::setRequestObserver([&](const platform::net::HttpRequest& request) {
+        const std::size_t host = request.url.find("://");
+        const std::size_t path = request.url.find('/', host == std::string::npos ? 0 : host + 3);
+        std::lock_guard lock(seenMutex);
+        seen.emplace_back(request.url.substr(path, request.url.find('?') - path), request.timeouts);
+    });
+    ASSERT_NO_FATAL_FAILURE(start(true));
+    ASSERT_NO_FATAL_FAILURE(openClass("20"));
+    ASSERT_NO_FATAL_FAILURE(waitForChapters(4));
+    ASSERT_NO_FATAL_FAILURE(download("基础练习", "203"));
+    platform::net::setRequestObserver({});
+
+    using std::chrono::milliseconds;
+    const std::map<std::string, std::optional<milliseconds>> deadlines = {
+        {server::pages::ResourceVersion, client::kPageRequestDeadline},
+        {server::pages::ClassList, client::kPageRequestDeadline},
+        {server::pages::ChapterList, client::kPageRequestDeadline},
+        {server::pages::ClassIcons, client::TSingleThread::kPictureDeadline},
+        {server::pages::ResourceFile, std::nullopt},
+        {server::pages::ChapterSource, std::nullopt},
+    };
+    std::set<std::string> kinds;
+    for (const auto& [path, limits] : seen) {
+        SCOPED_TRACE(path);
+        const std::string kind = path.rfind(server::pages::ClassIcons, 0) == 0 ? server::pages::ClassIcons : path;
+        ASSERT_EQ(deadlines.count(kind), 1u);
+        kinds.insert(kind);
+        EXPECT_EQ(limits.total, deadlines.at(kind));
+        EXPECT_EQ(limits.connect, milliseconds(60000));
+        EXPECT_EQ(limits.lowSpeedBytes, 1);
+        EXPECT_EQ(limits.lowSpeedSeconds, 60);
+    }
+    EXPECT_EQ(kinds.size(), deadlines.size());
 }
 
 // A problem from a record file that keeps its stones on the setup node: they show, and it is answered.
