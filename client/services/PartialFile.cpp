@@ -1,6 +1,7 @@
 #include "client/services/PartialFile.h"
 
 #include <fcntl.h>
+#include <linux/falloc.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -32,6 +33,9 @@ constexpr std::size_t kMaxTagBytes = 64 * 1024;
 // crash costs at most this much of it.
 constexpr std::int64_t kMarkStep = std::int64_t{1} << 20;
 constexpr std::chrono::milliseconds kLockPoll{20};
+// Every so many bytes of a reply, the disk is set to writing them, so that the flush before the file
+// takes its name waits for the last stretch only, not for the whole file.
+constexpr std::int64_t kWriteBehind = std::int64_t{8} << 20;
 
 [[noreturn]] void failOnDisk(const std::string& what, const std::string& path, int error)
 {
@@ -143,6 +147,11 @@ public:
         }
         part_.writeAll(part_.partFd_, buffer, n, at, part_.partPath_);
         written_ += static_cast<std::int64_t>(n);
+        if (written_ - writtenBehind_ >= kWriteBehind) {
+            // Only a hint to start the writing: whatever goes wrong shows in the flush at the end.
+            ::sync_file_range(part_.partFd_, part_.held_ + writtenBehind_, written_ - writtenBehind_, SYNC_FILE_RANGE_WRITE);
+            writtenBehind_ = written_;
+        }
         if (trusted_ && written_ - marked_ >= kMarkStep) {
             part_.markHeld(part_.held_ + written_);
             marked_ = written_;
@@ -158,6 +167,7 @@ private:
     PartialFile& part_;
     std::int64_t written_ = 0;
     std::int64_t marked_ = 0;
+    std::int64_t writtenBehind_ = 0;
     bool trusted_ = false;
     bool ranPast_ = false;
 };
@@ -254,12 +264,22 @@ void PartialFile::writeAll(int fd, const void* data, std::size_t size, std::int6
     }
 }
 
+void PartialFile::reserveRest()
+{
+    // The disk's room for the rest, taken before the transfer (the part's size stays what it holds): a
+    // disk without it fails now rather than hundreds of megabytes later, and the blocks come in one go.
+    if (origin_.size > held_ && ::fallocate(partFd_, FALLOC_FL_KEEP_SIZE, held_, origin_.size - held_) != 0 &&
+        (errno == ENOSPC || errno == EFBIG || errno == EDQUOT))
+        failOnDisk("no room for", partPath_, errno);
+}
+
 void PartialFile::Fetch(platform::net::HttpRequest request)
 {
     if (partFd_ < 0)
         throw PartialFileError("the part of " + finalPath_ + " is not open");
     const auto wanted = static_cast<std::uint64_t>(origin_.size - held_);
     ReplySink sink(*this);
+    reserveRest();
     request.failOnErrorStatus = true;
     request.expectedRangeStart = static_cast<std::uint64_t>(held_);
     request.expectedBodyBytes.reset();

@@ -84,6 +84,7 @@ private:
 
     void writeAll(int fd, const void* data, std::size_t size, std::int64_t offset, const std::string& path);
     void startAfresh();
+    void reserveRest();
     // Records count as held in the tag; the bytes themselves are written already.
     void markHeld(std::int64_t count);
     void closeFiles();

@@ -19,6 +19,9 @@ namespace {
 
 // How often a running request looks at its stop flag when no data moves.
 constexpr int kStopPollMilliseconds = 20;
+// What a download takes from the connection at a time: libcurl's 16 KiB make a file of hundreds of
+// megabytes cost tens of thousands of reads, writes and turns of the transfer loop.
+constexpr long kDownloadBufferBytes = 1 << 20;
 constexpr long kMaxRedirects = 5;
 
 // curl's global state is set up before main, while the program has one thread.
@@ -319,6 +322,8 @@ HttpResponse run(const HttpRequest& request, std::string* body, Stream* target)
     setOption(e, CURLOPT_XFERINFODATA, &transfer);
     if (request.rangeFrom)
         setOption(e, CURLOPT_RANGE, range.c_str());
+    if (target != nullptr)
+        setOption(e, CURLOPT_BUFFERSIZE, kDownloadBufferBytes);
 
     CURLcode result = CURLE_OK;
     {
