@@ -239,8 +239,8 @@ TEST_F(ChapterListScreen, ADiskThatRefusesTheFileIsToldApartFromTheNetwork)
                  return -1;
              };
          }},
-        // As with a data folder the client may not write in: the file cannot be made.
-        {"the file cannot be made", [&] { std::filesystem::create_directories(LocalSourcePath(firstSource).value() + ".part/x"); }},
+        // As with a data folder the client may not write in: the file cannot take its name.
+        {"the file cannot be made", [&] { std::filesystem::create_directories(LocalSourcePath(firstSource).value() + "/x"); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -253,7 +253,7 @@ TEST_F(ChapterListScreen, ADiskThatRefusesTheFileIsToldApartFromTheNetwork)
         EXPECT_FALSE(frame->downloadPanel()->isVisible());
         EXPECT_EQ(messages.messages(), (std::vector<std::string>{"磁盘写入异常，请检查磁盘状态"}));
         EXPECT_EQ(stored("202"), nullptr);
-        std::filesystem::remove_all(LocalSourcePath(firstSource).value() + ".part");
+        std::filesystem::remove_all(LocalSourcePath(firstSource).value());
     }
 }
 
