@@ -1,6 +1,5 @@
 #include "client/browser/TSingleDownload.h"
 
-#include <algorithm>
 #include <filesystem>
 #include <future>
 #include <stdexcept>

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <chrono>
@@ -141,7 +142,7 @@ public:
     {
         const std::int64_t at = part_.held_ + written_;
         if (static_cast<std::uint64_t>(n) > static_cast<std::uint64_t>(part_.origin_.size - at)) {
-            ranPast_ = true;
+            runsPast();
             throw PartialFileError("the reply runs past the " + std::to_string(part_.origin_.size) + " bytes of " +
                                    part_.finalPath_);
         }
