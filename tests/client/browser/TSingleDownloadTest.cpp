@@ -572,8 +572,8 @@ TEST_F(DownloadTest, TheDiskRefusingAWriteIsADiskFailureAndNothingShortIsEverWho
 
 TEST_F(DownloadTest, AClientKilledAtAnyPointLeavesOnlyGoodBytesForTheNextStart)
 {
-    // 1,000,000 bytes of 3,000,000 are held; the next reply comes in pieces of 62,500 bytes, and the
-    // client is killed with SIGKILL when the bytes on disk reach the point.
+    // 1,000,000 bytes of 3,000,000 are held; the next reply comes in pieces of 250,000 bytes a tenth of
+    // a second apart, and the client is killed with SIGKILL when the bytes on disk reach the point.
     const std::string bytes = pattern(3000000, 'k');
     const TSingleChapterItem item = chapter("5", {{"big.dat", 3000000}});
     struct Case {
@@ -599,9 +599,9 @@ TEST_F(DownloadTest, AClientKilledAtAnyPointLeavesOnlyGoodBytesForTheNextStart)
         ignoreOffset = c.offsetIgnored;
         server.setFault(kPage, faultWith([&](Fault& f) {
             f.framing = c.offsetIgnored ? Fault::Framing::Chunked : Fault::Framing::Length;
-            f.chunkBytes = 62500;
-            f.trickleBytes = 62500;
-            f.trickleDelay = 20ms;
+            f.chunkBytes = 250000;
+            f.trickleBytes = 250000;
+            f.trickleDelay = 100ms;
             if (c.killAt == 0)
                 f.stall = 0ms;
         }));
