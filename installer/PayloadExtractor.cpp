@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -730,11 +729,6 @@ RemovedFiles removeUnpackedFiles(const std::string& folder, const std::vector<st
             ::unlinkat(parent->get(), parts.back().c_str(), AT_REMOVEDIR);
     }
     return removed;
-}
-
-void ignoreFileSizeSignal()
-{
-    std::signal(SIGXFSZ, SIG_IGN);
 }
 
 }  // namespace installer

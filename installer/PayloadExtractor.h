@@ -51,10 +51,6 @@ struct ExtractOptions {
     std::function<ssize_t(int fd, const void* data, std::size_t size)> write;
 };
 
-// The installer ignores SIGXFSZ, so that a file-size limit (ulimit -f) fails a write with EFBIG, which is
-// reported and rolled back, rather than killing the installer half-way through.
-void ignoreFileSizeSignal();
-
 // Removes from folder what unpacking runs that were killed or crashed left there: staging folders that
 // no running unpack holds, and the ".amber-<digits>.part" files of earlier installers in the folders
 // that files of entries (archive names) go to. A run still going keeps its own.

@@ -8,12 +8,15 @@
 #include "installer/PayloadExtractor.h"
 #include "installer/TForm1.h"
 #include "platform/core/MessageHook.h"
+#include "platform/core/Stream.h"
 #include "platform/gui/InterfaceLanguage.h"
 #include "platform/gui/UserFolders.h"
 
 int main(int argc, char** argv)
 {
-    installer::ignoreFileSizeSignal();
+    // A file-size limit (ulimit -f) fails a write with EFBIG, which is reported and rolled back, rather
+    // than killing the installer half-way through.
+    platform::ignoreFileSizeSignal();
     QApplication app(argc, argv);
     platform::gui::installInterfaceLanguage(app);
     platform::setMessageHandler([](const std::string& text) {

@@ -18,6 +18,7 @@
 #include "client/shell/TTipFrame.h"
 #include "platform/core/MessageHook.h"
 #include "platform/core/ProgramFolder.h"
+#include "platform/core/Stream.h"
 #include "platform/core/WorkerHost.h"
 #include "platform/gui/InterfaceLanguage.h"
 #include "platform/gui/MainThread.h"
@@ -95,6 +96,9 @@ void PrepareApplication(QApplication& app)
 
 int RunClient(int argc, char** argv)
 {
+    // A file-size limit (ulimit -f) fails the write that passes it with EFBIG, which the download reports
+    // as a disk failure, rather than killing the client half-way through a file.
+    platform::ignoreFileSizeSignal();
     QApplication app(argc, argv);
     const auto errors = ApplyServerSettings(argc, argv);
     if (!errors.empty()) {

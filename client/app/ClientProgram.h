@@ -49,8 +49,9 @@ private:
     std::unique_ptr<TTipFrame> tipFrame_;
 };
 
-// The whole program: application object, server settings from the arguments and the environment,
-// ClientProgram, the window shown maximised, the event loop. Returns the exit code.
+// The whole program: a file-size limit made to fail writes rather than kill, the application object,
+// server settings from the arguments and the environment, ClientProgram, the window shown maximised,
+// the event loop. Returns the exit code.
 int RunClient(int argc, char** argv);
 
 }  // namespace client

@@ -16,6 +16,7 @@
 #include "client/services/Configuration.h"
 #include "client/services/DataPaths.h"
 #include "client/services/LocalSourceFile.h"
+#include "client/services/PartialFile.h"
 #include "client/services/QueryValue.h"
 #include "client/services/TBitmapManager.h"
 #include "client/services/TChapterDBHelper.h"
@@ -51,8 +52,11 @@ std::unique_ptr<TSingleChapterItem> copyOf(const TSingleChapterItem& item)
 
 constexpr const char* kQuestionCaption = "确认";
 constexpr const char* kNotRecordedText = "课程已下载，但无法记录到本地数据库";
+constexpr const char* kNetworkFailureText = "网络连接异常，请检查网络状态";
+// A download the disk refused (full, read-only, a size limit): the network is not to blame.
+constexpr const char* kDiskFailureText = "磁盘写入异常，请检查磁盘状态";
 
-// Every source of the chapter is on disk at its listed size.
+// Every source of the chapter is whole on disk.
 bool chapterFilesComplete(const TSingleChapterItem& item)
 {
     if (item.SourceCount() <= 0)
@@ -60,7 +64,7 @@ bool chapterFilesComplete(const TSingleChapterItem& item)
     for (std::int32_t i = 0; i < item.SourceCount(); ++i) {
         const TChapterSourceItem& source = item.GetChapterSource(i);
         const std::optional<std::string> path = LocalSourcePath(source.SourceName);
-        if (!path || source.Size < 0 || LocalFileBytes(*path) != source.Size)
+        if (!path || !PartialFile::IsWhole(*path, source.Size))
             return false;
     }
     return true;
@@ -514,6 +518,7 @@ void TChapterFrame::StartDownload(const TSingleChapterItem& item)
     FUnrecordedChapter.reset();
     auto download = std::make_unique<TSingleDownload>();
     download->Timeouts = Timeouts;
+    download->WriteHook = WriteHook;
     download->OnSendOut = [this](TObject* sender, std::string& msg) {
         platform::gui::runGuarded("MsgFromChapterDownload", [&] { MsgFromChapterDownload(sender, msg); });
     };
@@ -579,7 +584,7 @@ void TChapterFrame::MsgFromChapterDownload(TObject* Sender, std::string& Msg)
     } else if (head == "error") {
         EndDownload();
         Image5->Stop();
-        platform::showMessage("网络连接异常，请检查网络状态");
+        platform::showMessage(TrimText(payload) == "disk" ? kDiskFailureText : kNetworkFailureText);
     }
 }
 

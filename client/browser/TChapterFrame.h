@@ -15,6 +15,7 @@
 #include "client/browser/ChapterDashboardHook.h"
 #include "client/browser/ChapterListData.h"
 #include "client/services/BaseDataStructure.h"
+#include "client/services/PartialFile.h"
 #include "platform/core/WorkerHost.h"
 #include "platform/gui/Bitmap.h"
 #include "platform/gui/MainThread.h"
@@ -44,6 +45,8 @@ public:
     ChapterDashboardFactory DashboardFactory;
     // Time-outs of the list request and the downloads (the program's by default); tests shorten them.
     platform::net::HttpTimeouts Timeouts;
+    // How the downloads write their files (empty: ::pwrite); tests make the disk fill up with it.
+    PartialWrite WriteHook;
 
     // Shows the chapters of a class: its stored chapters in offline mode, otherwise the server's list.
     void RunGetChapterThread(const std::string& classId, const std::string& AClassName);

@@ -1,14 +1,13 @@
 #include "client/browser/TSingleDownload.h"
 
-#include <algorithm>
 #include <filesystem>
 #include <future>
-#include <optional>
 #include <stdexcept>
 #include <system_error>
 
 #include "client/services/Configuration.h"
 #include "client/services/LocalSourceFile.h"
+#include "client/services/PartialFile.h"
 #include "client/services/QueryValue.h"
 #include "client/services/TLogger.h"
 #include "platform/core/Stream.h"
@@ -28,13 +27,6 @@ void log(const void* sender, const std::string& text)
     TLogger::GetInstance()->d(kTag, sender, text);
 }
 
-// Bytes held at path; anything else standing there (a folder) counts as nothing held, and the save
-// then fails.
-std::int64_t heldBytes(const std::string& path)
-{
-    return LocalFileBytes(path).value_or(0);
-}
-
 void removeFile(const std::string& path)
 {
     std::error_code error;
@@ -42,46 +34,12 @@ void removeFile(const std::string& path)
         std::filesystem::remove(path, error);
 }
 
-// Puts a file back to the bytes it held before a refused reply; a file that held nothing goes.
-void cutBack(const std::string& path, std::int64_t held)
+// Where a source's bytes gather until they are the whole file: beside it, under a name that no source's
+// file can have (those hold no ".").
+std::string partPathOf(const std::string& path)
 {
-    std::error_code error;
-    if (held <= 0) {
-        std::filesystem::remove(path, error);
-        return;
-    }
-    std::filesystem::resize_file(path, static_cast<std::uintmax_t>(held), error);
-    if (error)
-        throw DownloadError("the refused reply cannot be taken out of " + path + ": " + error.message());
+    return path + ".part";
 }
-
-// Appends to a file that is opened with the first byte that arrives, so a refused reply leaves no
-// empty file behind.
-class AppendingFile final : public platform::Stream {
-public:
-    explicit AppendingFile(std::string path) : path_(std::move(path)) {}
-
-    std::size_t read(void*, std::size_t) override { return 0; }
-    std::size_t write(const void* buffer, std::size_t n) override
-    {
-        if (!file_) {
-            const bool exists = std::filesystem::exists(path_);
-            file_.emplace(path_, exists ? platform::FileStream::Mode::ReadWrite : platform::FileStream::Mode::Create);
-            file_->seek(file_->size());
-        }
-        return file_->write(buffer, n);
-    }
-    std::int64_t position() const override { return file_ ? file_->position() : 0; }
-    void seek(std::int64_t) override {}
-    std::int64_t size() const override { return file_ ? file_->size() : 0; }
-    void setSize(std::int64_t) override {}
-    // Closes the file, so that what arrived is on disk.
-    void close() { file_.reset(); }
-
-private:
-    std::string path_;
-    std::optional<platform::FileStream> file_;
-};
 
 }  // namespace
 
@@ -125,12 +83,9 @@ void TSingleDownload::BuildDownloadItems(std::size_t firstChapter)
             const TChapterSourceItem& source = chapter.GetChapterSource(i);
             // A name without a file is queued with no path, so its chapter is never taken as complete.
             const std::string path = LocalSourcePath(source.SourceName).value_or(std::string());
-            std::int64_t held = 0;
             if (source.NeedUpdate)
                 removeFile(path);
-            else
-                held = heldBytes(path);
-            if (!path.empty() && source.Size >= 0 && held == source.Size)
+            else if (!path.empty() && PartialFile::IsWhole(path, source.Size))
                 continue;
 
             auto item = std::make_unique<TSingleDownloadItem>();
@@ -138,12 +93,12 @@ void TSingleDownload::BuildDownloadItems(std::size_t firstChapter)
             item->ParentID = chapter.ChapterId;
             item->ParentName = chapter.ChapterName;
             item->SourceName = source.SourceName;
-            // A file longer than the listed size is not part of it; it is fetched again from the start.
-            item->StartPos = held < source.Size ? static_cast<std::int32_t>(held) : 0;
+            item->Version = source.Version;
+            item->StartPos = 0;  // what a part holds is known once it is opened, under the folder's lock
             item->Size = source.Size;
             item->Uri = source.Uri;
             item->SavePath = path;
-            item->FileStream.reset();  // the bytes held stay on disk; the reply is appended there
+            item->FileStream.reset();  // the bytes held stay on disk, in the source's part
             item->DownloadType = source.NeedUpdate ? TDownloadTypeEnum::dtUpdate : TDownloadTypeEnum::dtDownload;
             FDownloadItemList.push_back(std::move(item));
             FItemChapter.push_back(c);
@@ -189,6 +144,12 @@ void TSingleDownload::Execute(platform::WorkerControl& control)
             FetchCurrentItem(control);
         } catch (const platform::net::HttpAborted&) {
             return;  // stopped by the owner: what arrived stays on disk, and nobody waits for a word
+        } catch (const platform::DiskError& error) {
+            FIsDownloading = false;
+            log(this, std::string("download failed on the disk: ") + error.what());
+            if (!control.stopRequested())
+                Post({"error|disk", nullptr});
+            return;
         } catch (const std::exception& error) {
             FIsDownloading = false;
             log(this, std::string("download failed: ") + error.what());
@@ -207,63 +168,38 @@ void TSingleDownload::FetchCurrentItem(platform::WorkerControl& control)
         throw DownloadError("a source without a name has no file");
     if (item.Size < 0)
         throw DownloadError("the listed size of " + item.SourceName + " is negative");
-    std::error_code folderError;
-    std::filesystem::create_directories(std::filesystem::path(item.SavePath).parent_path(), folderError);
 
-    // What is on disk now decides, not what was there when the queue was built.
-    std::int64_t held = heldBytes(item.SavePath);
-    if (held > item.Size) {
-        removeFile(item.SavePath);
-        held = 0;
+    PartialFile part(item.SavePath, partPathOf(item.SavePath), {item.Version, item.Size, item.Uri}, WriteHook);
+    const std::int64_t held = part.Open(&control.stopFlag());
+    // Another client on the same data folder may have brought the file in while this one waited. (A file
+    // marked for update was outdated where it stood, so one standing there is no news.)
+    if (item.DownloadType == TDownloadTypeEnum::dtDownload && PartialFile::IsWhole(item.SavePath, item.Size)) {
+        part.Discard();
+        control.setProgress(1.0f);
+        return;
     }
+    item.StartPos = static_cast<std::int32_t>(held);
     StartValue = held;
     const std::int64_t size = item.Size;
     control.setProgress(size > 0 ? static_cast<float>(held) / static_cast<float>(size) : 1.0f);
-    if (held == size)
-        return;
-
-    const std::uint64_t wanted = static_cast<std::uint64_t>(size - held);
-    platform::net::HttpRequest request;
-    request.url = RequestAddress(item, held, FUserID);
-    request.timeouts = Timeouts;
-    request.maxBodyBytes = wanted;
-    request.expectedBodyBytes = wanted;
-    request.failOnErrorStatus = true;
-    request.stop = &control.stopFlag();
-    request.onProgress = [&control, held, size](std::uint64_t received, std::uint64_t) {
-        const double fraction = (static_cast<double>(held) + static_cast<double>(received)) / static_cast<double>(size);
-        control.setProgress(static_cast<float>(std::clamp(fraction, 0.0, 1.0)));
-    };
-    log(this, "uri:" + request.url);
-
-    // Only a reply that declared the length asked for can be trusted to be the rest of this file: a
-    // server that ignores fstart, sends a portal page or runs long without a length shows it only by
-    // where its body ends. So bytes of an unlengthed reply stay only when it ends exactly at the listed
-    // size, and every other outcome puts the file back as it was before the request.
-    bool lengthDeclared = false;
-    request.expectedRangeStart = static_cast<std::uint64_t>(held);
-    request.onHead = [&lengthDeclared](long, std::optional<std::uint64_t> declared) { lengthDeclared = declared.has_value(); };
-
-    AppendingFile file(item.SavePath);
-    FIsDownloading = true;
-    platform::net::HttpResponse response;
-    try {
-        response = platform::net::getInto(request, file);
-    } catch (...) {
-        file.close();
-        FIsDownloading = false;
-        if (!lengthDeclared)
-            cutBack(item.SavePath, held);
-        throw;
+    if (held < size) {
+        platform::net::HttpRequest request;
+        request.url = RequestAddress(item, held, FUserID);
+        request.timeouts = Timeouts;
+        request.stop = &control.stopFlag();
+        request.onProgress = [&control, held, size](std::uint64_t received, std::uint64_t) {
+            control.setProgress(static_cast<float>(static_cast<double>(held + static_cast<std::int64_t>(received)) /
+                                                   static_cast<double>(size)));
+        };
+        log(this, "uri:" + request.url);
+        FIsDownloading = true;
+        struct Ended {
+            bool& downloading;
+            ~Ended() { downloading = false; }
+        } ended{FIsDownloading};
+        part.Fetch(std::move(request));
     }
-    file.close();
-    FIsDownloading = false;
-    if (held + static_cast<std::int64_t>(response.bodyBytes) != size) {
-        if (!lengthDeclared)
-            cutBack(item.SavePath, held);
-        throw DownloadError(item.SourceName + " arrived with " + std::to_string(held + response.bodyBytes) + " of " +
-                            std::to_string(size) + " bytes");
-    }
+    part.Complete();
 }
 
 std::string TSingleDownload::RequestAddress(const TSingleDownloadItem& item, std::int64_t startPos,

@@ -8,14 +8,14 @@
 //   "updateChapter" (the chapter)  the same for a chapter whose outdated sources were fetched again
 //   "downloadIndex|n", "updateIndex|n"  a file is complete and more follow; n numbers the next, from 2
 //   "Finish"                      the queue is done (sent once; the worker then ends)
-//   "error"                       a request, a check of the reply or a save failed; the worker ends
-// A file is complete only when it holds exactly the listed size: an error status, a reply of another
-// length or one cut short never counts as done. Bytes of a broken transfer stay on disk for the next
-// attempt only when the reply declared the length asked for; a reply that shows it is not the rest of
-// the file (another length, a Content-Range elsewhere, no length and an end anywhere but the listed
-// size) leaves the file exactly as it was before the request. The status of a resumed reply is not
-// held against it: the course server answers the fstart query with 200 and the rest of the file.
-// Once the owner asks the worker to stop, nothing more reaches it.
+//   "error"                       a request or a check of the reply failed; the worker ends
+//   "error|disk"                  the disk refused a file (full, read-only, a size limit); the worker ends
+// Each file is gathered in a partial file beside it (client::PartialFile), which decides what the bytes
+// belong to, which of them count and when they become the file: a file counts as complete only when
+// exactly its listed size stands on disk under its name, flushed to the disk, and a part left by an
+// earlier attempt is resumed only for the same version, size and address. The status of a resumed
+// reply is not held against it: the course server answers the fstart query with 200 and the rest of
+// the file. Once the owner asks the worker to stop, nothing more reaches it.
 
 #include <cstdint>
 #include <memory>
@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "client/services/BaseDataStructure.h"
+#include "client/services/PartialFile.h"
 #include "platform/core/WorkerHost.h"
 #include "platform/gui/MainThread.h"
 #include "platform/net/HttpClient.h"
@@ -43,6 +44,8 @@ public:
 
     // Time-outs of each request (the program's: 60 s to connect, 60 s without a byte); tests shorten them.
     platform::net::HttpTimeouts Timeouts;
+    // How the files' bytes are written (empty: ::pwrite); tests make the disk fill up with it.
+    PartialWrite WriteHook;
 
     // Copies the chapter (with its sources' NeedUpdate marks) and queues its sources; a chapter whose
     // sources are all complete on disk reports "showChapter" here. Files marked for update are deleted.

@@ -169,6 +169,7 @@ public:
     std::string ParentID;    // the chapter the file belongs to
     std::string ParentName;  // the chapter's name
     std::string SourceName;
+    std::string Version;        // the source's version: a part left for another is not resumed
     std::int32_t StartPos = 0;  // bytes already held
     std::int32_t Size = 0;      // full size
     std::string Uri;

@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string_view>
@@ -16,8 +17,9 @@ namespace client {
 namespace {
 
 constexpr const char* kLogTag = "BasicDB";
-// How long a statement waits for another program's lock on the file.
-constexpr int kBusyTimeoutMs = 2000;
+// How long a statement waits for another program's lock on the file, and how often it looks again.
+constexpr auto kBusyTimeout = std::chrono::milliseconds(5000);
+constexpr int kBusyPollMs = 1;
 
 // Never destroyed: helpers held in other statics release the connection from their destructors at exit,
 // which may run after this file's statics would have gone.
@@ -31,6 +33,20 @@ std::string& rememberedPath()
 {
     static auto* path = new std::string;
     return *path;
+}
+
+// Waits for another program's lock, looking again every millisecond. SQLite's own time-out looks less
+// and less often (every 100 ms in the end), so a program that stores chapter after chapter keeps the
+// lock nearly all the time and the other one's store gives up with "database is locked".
+int waitForLock(void* firstCall, int calls)
+{
+    auto& since = *static_cast<std::chrono::steady_clock::time_point*>(firstCall);
+    if (calls == 0)
+        since = std::chrono::steady_clock::now();
+    else if (std::chrono::steady_clock::now() - since > kBusyTimeout)
+        return 0;
+    sqlite3_sleep(kBusyPollMs);
+    return 1;
 }
 
 [[noreturn]] void fail(sqlite3* db, const std::string& what)
@@ -162,7 +178,7 @@ TBasicDB::TBasicDB(const std::string& path) : FPath(path)
         throw DatabaseError(message);
     }
     sqlite3_limit(FSqlCon, SQLITE_LIMIT_LENGTH, TQueryRows::kMaxValueLength);
-    sqlite3_busy_timeout(FSqlCon, kBusyTimeoutMs);
+    sqlite3_busy_handler(FSqlCon, &waitForLock, &FBusySince);
     sqlite3_extended_result_codes(FSqlCon, 1);
     // The database layer shares the file with no one for long: each statement takes and drops its lock.
     sqlite3_exec(FSqlCon, "PRAGMA locking_mode=NORMAL", nullptr, nullptr, nullptr);
@@ -287,7 +303,10 @@ bool TBasicDB::InTransaction() const
 
 TDBTransaction::TDBTransaction(TBasicDB& db) : FDB(db)
 {
-    FDB.Execute("BEGIN");
+    // The write lock is taken at once, waiting for another program's: a transaction that reads first
+    // and asks for it later can meet another doing the same, and one of them then fails at once with
+    // "database is locked", whatever the busy time-out.
+    FDB.Execute("BEGIN IMMEDIATE");
     FOpen = true;
 }
 

@@ -3,6 +3,7 @@
 // resource packages and is never made by the client) and the base of the table accessors. Every
 // statement is fixed text with bound parameters. Main thread only.
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -89,9 +90,11 @@ private:
     std::string FPath;
     sqlite3* FSqlCon = nullptr;
     TQueryRows FQuery;
+    std::chrono::steady_clock::time_point FBusySince;  // when the statement in hand began to wait
 };
 
-// A transaction on the connection: begun when made, rolled back when it goes without Commit.
+// A writing transaction on the connection: begun with the database's write lock (waiting for another
+// program's within the busy time-out), rolled back when it goes without Commit.
 class TDBTransaction {
 public:
     explicit TDBTransaction(TBasicDB& db);

@@ -63,8 +63,11 @@ TChapterDBHelper::TChapterDBHelper(const std::string& path) : TBaseDBHelper(path
     if (FBasicDB->IsTableExists(kTableName))
         return;
     TDBTransaction transaction(*FBasicDB);
-    FBasicDB->CreateTable(kCreateTable);
-    FBasicDB->CreateTable(kCreateIndex);
+    // Another client on the same data folder may have made it while this one waited for the lock.
+    if (!FBasicDB->IsTableExists(kTableName)) {
+        FBasicDB->CreateTable(kCreateTable);
+        FBasicDB->CreateTable(kCreateIndex);
+    }
     transaction.Commit();
 }
 

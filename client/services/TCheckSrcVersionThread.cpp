@@ -91,7 +91,7 @@ std::string CollectOutdatedSources(std::string_view versionList, const std::stri
         if (!isOutdated(savePath + std::string(record.name), record.name, version))
             continue;
         std::string entry(record.name);
-        entry.append("~").append(record.size).append("~").append(record.address);
+        entry.append("~").append(record.size).append("~").append(record.address).append("~").append(record.version);
         outdated.push_back(std::move(entry));
     }
     std::string list;

@@ -19,8 +19,9 @@ bool IsPlainFileName(std::string_view name);
 bool IsDatabasePackageName(std::string_view name);
 
 // The packages of versionList that are missing from savePath (the data folder, ending in "/") or older
-// there, as the version check sends them: "name~size~address" entries joined by one blank, in the
-// reverse of the list's order; empty when nothing is to be fetched.
+// there, as the version check sends them: "name~size~address~version" entries joined by one blank, in
+// the reverse of the list's order; empty when nothing is to be fetched. (The version tells a part left
+// by an earlier download whether it still belongs to the package.)
 //
 // The list holds records of five fields, each ended by "~": name, version, size, address and a spare
 // field; blanks and line breaks may stand between fields. A record is left out when its version is 0,

@@ -1,21 +1,15 @@
 #include "client/services/TDownloadPackageThread.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <charconv>
-#include <filesystem>
-#include <limits>
-#include <optional>
 #include <stdexcept>
 #include <system_error>
 
 #include "client/services/CommonUtils.h"
+#include "client/services/PartialFile.h"
 #include "client/services/QueryValue.h"
 #include "client/services/TBasicDB.h"
 #include "client/services/TCheckSrcVersionThread.h"
 #include "client/services/TLogger.h"
-#include "platform/core/Stream.h"
 
 namespace client {
 namespace {
@@ -27,52 +21,11 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// The file being written, refusing every byte past the package's listed size: a server that ignores
-// the start offset, or sends more than the package holds, cannot grow the file beyond it.
-class BoundedFile final : public platform::Stream {
-public:
-    BoundedFile(platform::FileStream& file, std::int64_t limit) : file_(file), limit_(limit) {}
-
-    bool overrun() const { return overrun_; }
-
-    std::size_t read(void* buffer, std::size_t n) override { return file_.read(buffer, n); }
-    std::size_t write(const void* buffer, std::size_t n) override
-    {
-        if (static_cast<std::uint64_t>(n) > static_cast<std::uint64_t>(limit_ - file_.position())) {
-            overrun_ = true;
-            throw platform::StreamError("more bytes than the package holds");
-        }
-        return file_.write(buffer, n);
-    }
-    std::int64_t position() const override { return file_.position(); }
-    void seek(std::int64_t position) override { file_.seek(position); }
-    std::int64_t size() const override { return file_.size(); }
-    void setSize(std::int64_t size) override { file_.setSize(size); }
-
-private:
-    platform::FileStream& file_;
-    std::int64_t limit_;
-    bool overrun_ = false;
-};
-
 bool parseSize(const std::string& text, std::int64_t& value)
 {
     const char* last = text.data() + text.size();
     const auto [end, error] = std::from_chars(text.data(), last, value);
     return !text.empty() && error == std::errc() && end == last && value >= 0;
-}
-
-// Puts what was written to path on the disk before the file takes its final name, so that a power
-// cut cannot leave a final name over missing data.
-void flushToDisk(const std::string& path)
-{
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        throw DownloadFailed("cannot open " + path + " to flush it");
-    const int result = ::fsync(fd);
-    ::close(fd);
-    if (result != 0)
-        throw DownloadFailed("cannot flush " + path);
 }
 
 }  // namespace
@@ -109,8 +62,10 @@ void TDownloadPackageThread::Execute()
                 SendOut("begin");
             }
             FetchCurrentFile();
-            if (Stopped())
+            if (Stopped()) {
+                FPart.reset();
                 return;
+            }
             SendOut("end");
             FinishCurrentFile();
             std::string rest = FPackageStr;
@@ -122,10 +77,13 @@ void TDownloadPackageThread::Execute()
             }
         }
     } catch (const std::exception& error) {
+        // The part stays for the next start, and the data folder is free for it.
+        FPart.reset();
         TLogger::GetInstance()->d(kLogTag, nullptr, "package " + FCurFileName + " failed: " + error.what());
         if (!Stopped())
             SendOut("error");
     } catch (...) {
+        FPart.reset();
         if (!Stopped())
             SendOut("error");
     }
@@ -150,96 +108,54 @@ bool TDownloadPackageThread::TakeNextEntry()
         throw DownloadFailed("a package name that is no plain file name: " + name);
     if (!parseSize(entry.substr(nameEnd + 1, sizeEnd - nameEnd - 1), size))
         throw DownloadFailed("a package size that is not a whole number: " + entry);
-    std::string address = entry.substr(sizeEnd + 1);
+    const std::size_t addressEnd = entry.find('~', sizeEnd + 1);
+    std::string address = entry.substr(sizeEnd + 1, addressEnd == std::string::npos ? std::string::npos : addressEnd - sizeEnd - 1);
     if (address.empty())
         throw DownloadFailed("a package without an address: " + name);
     FCurFileName = std::move(name);
     FPackageSize = size;
     FFileGetPath = std::move(address);
+    FCurVersion = addressEnd == std::string::npos ? std::string() : entry.substr(addressEnd + 1);
     return true;
 }
 
 void TDownloadPackageThread::FetchCurrentFile()
 {
-    const std::string tmpPath = FFileSavePath + "tmp_" + FCurFileName;
-    std::error_code ignored;
-    const bool resuming = std::filesystem::is_regular_file(tmpPath, ignored);
-    platform::FileStream file(tmpPath, resuming ? platform::FileStream::Mode::ReadWrite : platform::FileStream::Mode::Create);
-    FStartPos = file.size();
-    // More than the package holds cannot be a part of it: start again from nothing.
-    if (FStartPos > FPackageSize) {
-        file.setSize(0);
-        FStartPos = 0;
-    }
+    FPart = std::make_unique<PartialFile>(FFileSavePath + FCurFileName, FFileSavePath + "tmp_" + FCurFileName,
+                                          PartialOrigin{FCurVersion, FPackageSize, FFileGetPath}, WriteHook);
+    FStartPos = FPart->Open(control_ != nullptr ? &control_->stopFlag() : nullptr);
     HttpWork(0);
-    // A file that already holds every byte (a run stopped just before the rename) needs no request; a
+    // A part that already holds every byte (a run stopped just before the rename) needs no request; a
     // server would rightly refuse a start offset at the end of the file.
     if (FStartPos == FPackageSize)
         return;
-    file.seek(FStartPos);
 
-    BoundedFile target(file, FPackageSize);
     platform::net::HttpRequest request;
     request.url = FFileGetPath + "?fname=" + EncodeQueryValue(FCurFileName) + "&fstart=" + std::to_string(FStartPos);
     request.timeouts = Timeouts;
-    // The file itself refuses bytes past the listed size; the request's own cap would refuse a long
-    // reply before its first byte and leave a held part in doubt.
-    request.maxBodyBytes = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
-    request.failOnErrorStatus = true;
-    request.expectedRangeStart = static_cast<std::uint64_t>(FStartPos);
     request.stop = control_ != nullptr ? &control_->stopFlag() : nullptr;
     request.onProgress = [this](std::uint64_t received, std::uint64_t) { HttpWork(received); };
-    // Bytes of a broken transfer are kept for the next start only when the reply declared the length
-    // asked for; any other reply that ends before the package does (a portal page, a cut file, a
-    // reply without a length) is taken back out, so the next start resumes from where it began.
-    const auto wanted = static_cast<std::uint64_t>(FPackageSize - FStartPos);
-    bool trusted = false;
-    request.onHead = [&trusted, wanted](long, std::optional<std::uint64_t> declared) { trusted = declared == wanted; };
     FIsLoading = true;
-    try {
-        platform::net::getInto(request, target);
-    } catch (const platform::net::HttpError&) {
-        FIsLoading = false;
-        if (target.overrun()) {
-            // The server sent another file than the one asked for: nothing held can be trusted.
-            file.setSize(0);
-            throw DownloadFailed("the server sent more than " + std::to_string(FPackageSize) + " bytes of " + FCurFileName);
-        }
-        if (!trusted)
-            file.setSize(FStartPos);
-        throw;
-    }
-    FIsLoading = false;
-    const std::int64_t held = file.size();
-    HttpWork(static_cast<std::uint64_t>(held - FStartPos));
-    if (held != FPackageSize) {
-        file.setSize(FStartPos);
-        throw DownloadFailed(FCurFileName + " ended at " + std::to_string(held) + " of " + std::to_string(FPackageSize) +
-                             " bytes");
-    }
+    struct Ended {
+        bool& loading;
+        ~Ended() { loading = false; }
+    } ended{FIsLoading};
+    FPart->Fetch(std::move(request));
+    HttpWork(static_cast<std::uint64_t>(FPackageSize - FStartPos));
 }
 
 void TDownloadPackageThread::FinishCurrentFile()
 {
-    const std::string tmpPath = FFileSavePath + "tmp_" + FCurFileName;
-    const std::string finalPath = FFileSavePath + FCurFileName;
-    std::error_code error;
-    const std::uintmax_t held = std::filesystem::file_size(tmpPath, error);
-    if (error)
-        throw DownloadFailed("cannot read the size of " + tmpPath);
-    if (static_cast<std::int64_t>(held) != FPackageSize)
-        throw DownloadFailed(FCurFileName + " is not whole on the disk");
     // The chapter database is never replaced once present, so only a file that is one takes its name.
-    if (IsDatabasePackageName(FCurFileName) && !IsChapterDatabaseFile(tmpPath)) {
-        std::filesystem::remove(tmpPath, error);
+    if (IsDatabasePackageName(FCurFileName) && !IsChapterDatabaseFile(FPart->PartPath())) {
+        FPart->Discard();
+        FPart.reset();
         throw DownloadFailed(FCurFileName + " arrived, but it is no database");
     }
-    flushToDisk(tmpPath);
-    // One step replaces an older package: there is never a moment with a half file, or none, under the
+    // One rename replaces an older package: there is never a moment with a half file, or none, under the
     // package's own name.
-    std::filesystem::rename(tmpPath, finalPath, error);
-    if (error)
-        throw DownloadFailed("cannot move " + tmpPath + " to " + finalPath + ": " + error.message());
+    FPart->Complete();
+    FPart.reset();
 }
 
 void TDownloadPackageThread::HttpWork(std::uint64_t received)

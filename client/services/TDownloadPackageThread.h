@@ -1,8 +1,9 @@
 #pragma once
 // Module DownloadReSourceFile: fetches the resource packages that the version check listed, one file
-// after the other, into the data folder. A package is written under "tmp_" + its name, resumed from
-// what such a file already holds, and takes its own name only once it holds exactly the listed size,
-// so a package under its real name is always whole.
+// after the other, into the data folder. A package is gathered under "tmp_" + its name (a
+// client::PartialFile), resumed from what that part holds when it was left for the same version, size
+// and address, and takes its own name only once exactly the listed size stands on disk, so a package
+// under its real name is always whole.
 //
 // Messages to the owner, on the main thread: "begin" (once, as the first file is taken up), "end"
 // (after each file's transfer, once the file holds every byte), "workend" (the last file is in place) and "error" (a file failed; the
@@ -14,6 +15,7 @@
 #include <memory>
 #include <string>
 
+#include "client/services/PartialFile.h"
 #include "platform/core/WorkerHost.h"
 #include "platform/gui/MainThread.h"
 #include "platform/net/HttpClient.h"
@@ -23,9 +25,9 @@ namespace client {
 
 class TDownloadPackageThread {
 public:
-    // packageStr: the version check's list ("name~size~address" entries joined by blanks); getPath: the
-    // address until the list gives one (the main window passes none); savePath: the data folder,
-    // ending in "/". Does not start anything.
+    // packageStr: the version check's list ("name~size~address~version" entries joined by blanks; the
+    // version may be left out); getPath: the address until the list gives one (the main window passes
+    // none); savePath: the data folder, ending in "/". Does not start anything.
     TDownloadPackageThread(std::string packageStr, std::string getPath, std::string savePath);
     ~TDownloadPackageThread();
     TDownloadPackageThread(const TDownloadPackageThread&) = delete;
@@ -36,6 +38,8 @@ public:
 
     // Time-outs of each file's request (the program's: 60 s to connect, 60 s without a byte).
     platform::net::HttpTimeouts Timeouts;
+    // How the packages' bytes are written (empty: ::pwrite); tests make the disk fill up with it.
+    PartialWrite WriteHook;
 
     // Fraction 0 to 1 of the current file, held bytes included; 0 while its size is 0. The owner's
     // timer reads the same fraction from the control block Start returns (WorkerControl::progress).
@@ -53,9 +57,9 @@ private:
     // Takes the next entry off FPackageStr into the current name, size and address; false when the list
     // is used up. Throws std::runtime_error for an entry that cannot be fetched safely.
     bool TakeNextEntry();
-    // Brings "tmp_" + the current name up to exactly the listed size. Throws on any failure.
+    // Brings the current file's part up to exactly the listed size. Throws on any failure.
     void FetchCurrentFile();
-    // Moves the complete "tmp_" file to the package's own name. Throws on any failure.
+    // Gives the complete part the package's own name. Throws on any failure.
     void FinishCurrentFile();
     void HttpWork(std::uint64_t received);
     void SendOut(const std::string& msg);
@@ -65,11 +69,13 @@ private:
     std::string FFileGetPath;
     std::string FFileSavePath;
     std::string FCurFileName;
+    std::string FCurVersion;
     std::int64_t FPackageSize = 0;
     std::int64_t FStartPos = 0;
     bool FIsLoading = false;
     bool FIsFirst = true;
     std::string FPackageStr;
+    std::unique_ptr<PartialFile> FPart;  // the current file's part, from its fetch to its rename
 
     platform::WorkerControl* control_ = nullptr;
     platform::gui::DispatchTarget receiver_;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <limits>
 
@@ -9,6 +10,20 @@
 #include <unistd.h>
 
 namespace platform {
+
+namespace {
+
+[[noreturn]] void failOnDisk(const std::string& what, const std::string& path, int error)
+{
+    throw DiskError(what + " \"" + path + "\": " + std::strerror(error));
+}
+
+}  // namespace
+
+void ignoreFileSizeSignal()
+{
+    std::signal(SIGXFSZ, SIG_IGN);
+}
 
 std::int64_t Stream::remaining() const
 {
@@ -112,7 +127,27 @@ std::size_t FileStream::write(const void* buffer, std::size_t n)
 {
     if (n == 0)
         return 0;
-    return std::fwrite(buffer, 1, n, file_);
+    errno = 0;
+    const std::size_t written = std::fwrite(buffer, 1, n, file_);
+    if (written != n)
+        failOnDisk("Cannot write", path_, errno != 0 ? errno : EIO);
+    return written;
+}
+
+void FileStream::close()
+{
+    if (!file_)
+        return;
+    std::FILE* file = file_;
+    file_ = nullptr;
+    errno = 0;
+    const bool flushed = std::fflush(file) == 0;
+    const int flushError = errno;
+    const bool closed = std::fclose(file) == 0;
+    if (!flushed)
+        failOnDisk("Cannot write", path_, flushError != 0 ? flushError : EIO);
+    if (!closed)
+        failOnDisk("Cannot close", path_, errno != 0 ? errno : EIO);
 }
 
 std::int64_t FileStream::position() const
@@ -137,7 +172,8 @@ std::int64_t FileStream::size() const
 
 void FileStream::setSize(std::int64_t size)
 {
-    std::fflush(file_);
+    if (std::fflush(file_) != 0)
+        failOnDisk("Cannot write", path_, errno);
     if (size < 0 || ftruncate(fileno(file_), static_cast<off_t>(size)) != 0)
         throw StreamError("Cannot set the size of \"" + path_ + "\"");
     if (position() > size)
@@ -160,6 +196,7 @@ void writeWholeFile(const std::string& path, std::span<const std::uint8_t> bytes
 {
     FileStream file(path, FileStream::Mode::Create);
     file.writeExact(bytes);
+    file.close();
 }
 
 }  // namespace platform

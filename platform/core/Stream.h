@@ -19,6 +19,17 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The disk refused what was asked of a file: it is full, read-only, past a file-size limit, or the file
+// cannot be made, written, flushed or closed. Callers tell the user this apart from a network failure.
+class DiskError : public StreamError {
+public:
+    using StreamError::StreamError;
+};
+
+// Makes a file-size limit (ulimit -f) fail the write that passes it with EFBIG, a DiskError, instead of
+// killing the program with SIGXFSZ. Programs that write files call it once at start-up.
+void ignoreFileSizeSignal();
+
 class Stream {
 public:
     virtual ~Stream() = default;
@@ -76,16 +87,22 @@ public:
 
     // Opens path; Create truncates or creates it. Throws StreamError when the file cannot be opened.
     FileStream(const std::string& path, Mode mode);
+    // Closes the file without a word about the outcome: a writer calls close() to learn it.
     ~FileStream() override;
     FileStream(const FileStream&) = delete;
     FileStream& operator=(const FileStream&) = delete;
 
     std::size_t read(void* buffer, std::size_t n) override;
+    // Throws DiskError when the disk takes fewer than n bytes.
     std::size_t write(const void* buffer, std::size_t n) override;
     std::int64_t position() const override;
     void seek(std::int64_t position) override;
     std::int64_t size() const override;
     void setSize(std::int64_t size) override;
+
+    // Flushes what is buffered and closes the file; throws DiskError when either fails (a full disk may
+    // only show here). The stream is unusable afterwards.
+    void close();
 
     const std::string& path() const { return path_; }
 
@@ -96,7 +113,8 @@ private:
 
 // Reads the whole file into memory; throws StreamError when it cannot be read.
 ByteBuffer readWholeFile(const std::string& path);
-// Writes bytes as the whole content of path; throws StreamError on failure.
+// Writes bytes as the whole content of path; throws StreamError on failure (DiskError when the disk
+// refuses a write, the flush or the close).
 void writeWholeFile(const std::string& path, std::span<const std::uint8_t> bytes);
 
 }  // namespace platform

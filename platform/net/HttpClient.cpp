@@ -8,7 +8,9 @@
 #include <cstdlib>
 #include <exception>
 #include <memory>
+#include <mutex>
 #include <string_view>
+#include <utility>
 
 #include "platform/core/Stream.h"
 
@@ -17,6 +19,9 @@ namespace {
 
 // How often a running request looks at its stop flag when no data moves.
 constexpr int kStopPollMilliseconds = 20;
+// What a download takes from the connection at a time: libcurl's 16 KiB make a file of hundreds of
+// megabytes cost tens of thousands of reads, writes and turns of the transfer loop.
+constexpr long kDownloadBufferBytes = 1 << 20;
 constexpr long kMaxRedirects = 5;
 
 // curl's global state is set up before main, while the program has one thread.
@@ -51,6 +56,25 @@ private:
     CURL* easy_;
 };
 
+std::mutex& observerMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+RequestObserver& requestObserver()
+{
+    static RequestObserver observer;
+    return observer;
+}
+
+void tellObserver(const HttpRequest& request)
+{
+    std::lock_guard lock(observerMutex());
+    if (requestObserver())
+        requestObserver()(request);
+}
+
 // What the callbacks share with the request; they run on the calling thread inside curl.
 struct Transfer {
     explicit Transfer(const HttpRequest& r) : request(r) {}
@@ -62,6 +86,7 @@ struct Transfer {
     bool headChecked = false;
     bool stopped = false;
     std::string failure;  // why a callback ended the transfer
+    std::exception_ptr thrown;  // what the target or onHead threw, for the caller as it was
 };
 
 // Hosts never reached through a proxy: the loopback ones, and those the environment lists.
@@ -195,10 +220,9 @@ std::size_t onWrite(char* data, std::size_t size, std::size_t count, void* user)
             transfer.target->writeExact(data, bytes);
         transfer.received += bytes;
         return bytes;
-    } catch (const std::exception& error) {
-        transfer.failure = error.what();
     } catch (...) {
-        transfer.failure = "the reply could not be stored";
+        // A full disk is not a network failure: the caller gets the target's own error.
+        transfer.thrown = std::current_exception();
     }
     return 0;
 }
@@ -264,6 +288,7 @@ HttpResponse run(const HttpRequest& request, std::string* body, Stream* target)
 {
     if (stopRequested(request))
         throw HttpAborted();
+    tellObserver(request);
     EasyHandle easy(curl_easy_init());
     MultiHandle multi(curl_multi_init());
     if (!easy || !multi)
@@ -297,6 +322,8 @@ HttpResponse run(const HttpRequest& request, std::string* body, Stream* target)
     setOption(e, CURLOPT_XFERINFODATA, &transfer);
     if (request.rangeFrom)
         setOption(e, CURLOPT_RANGE, range.c_str());
+    if (target != nullptr)
+        setOption(e, CURLOPT_BUFFERSIZE, kDownloadBufferBytes);
 
     CURLcode result = CURLE_OK;
     {
@@ -321,6 +348,8 @@ HttpResponse run(const HttpRequest& request, std::string* body, Stream* target)
     }
     if (transfer.stopped)
         throw HttpAborted();
+    if (transfer.thrown)
+        std::rethrow_exception(transfer.thrown);
     if (!transfer.failure.empty())
         throw HttpError(transfer.failure);
     if (result != CURLE_OK)
@@ -339,6 +368,12 @@ HttpResponse run(const HttpRequest& request, std::string* body, Stream* target)
 }
 
 }  // namespace
+
+RequestObserver setRequestObserver(RequestObserver observer)
+{
+    std::lock_guard lock(observerMutex());
+    return std::exchange(requestObserver(), std::move(observer));
+}
 
 HttpResponse get(const HttpRequest& request)
 {

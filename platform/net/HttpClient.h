@@ -82,12 +82,19 @@ struct HttpResponse {
     std::uint64_t bodyBytes = 0;
 };
 
+// Told of every request as it is about to go out, on the thread that runs it (one call at a time); tests
+// read from it the limits the program's own requests really get. Returns the observer it replaces
+// (empty: none). Once it returns, the observer replaced is no longer running.
+using RequestObserver = std::function<void(const HttpRequest& request)>;
+RequestObserver setRequestObserver(RequestObserver observer);
+
 // Runs the GET and returns status and body. The status is reported, not judged, unless
 // failOnErrorStatus is set. Throws HttpError (HttpAborted when stopped).
 HttpResponse get(const HttpRequest& request);
 
-// Runs the GET and writes the body to target at its position as it arrives. Throws as get(); what was
-// written before a failure stays written.
+// Runs the GET and writes the body to target at its position as it arrives. Throws as get(), and what
+// target or onHead throws ends the request and reaches the caller as it was thrown (a full disk stays a
+// disk failure); what was written before a failure stays written.
 HttpResponse getInto(const HttpRequest& request, Stream& target);
 
 }  // namespace platform::net

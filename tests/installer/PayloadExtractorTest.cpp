@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include "installer/PayloadWriter.h"
+#include "platform/core/Stream.h"
 #include "tests/installer/InstallerTestFiles.h"
 #include "tests/support/TempDir.h"
 
@@ -364,7 +365,7 @@ TEST_F(PayloadExtractorTest, AFileSizeLimitHalfWayIsReportedAndRolledBack)
     ASSERT_GE(child, 0);
     if (child == 0) {
         // As under "ulimit -f 64" in the shell that starts the installer.
-        installer::ignoreFileSizeSignal();
+        platform::ignoreFileSizeSignal();
         const struct rlimit limit = {64 * 1024, 64 * 1024};
         ::setrlimit(RLIMIT_FSIZE, &limit);
         int outcome = 3;

@@ -67,4 +67,17 @@ TEST(FileStream, WritesReadsAndResizesAFile)
     EXPECT_EQ(whole.toString(), "hello");
 }
 
+TEST(FileStream, AFullDiskIsADiskErrorAtTheWriteOrAtTheClose)
+{
+    // /dev/full takes every write into the buffer and refuses it when it reaches the device.
+    const std::string small = "a record of a few bytes";
+    EXPECT_THROW(platform::writeWholeFile("/dev/full", {reinterpret_cast<const std::uint8_t*>(small.data()), small.size()}),
+                 platform::DiskError);
+    FileStream buffered("/dev/full", FileStream::Mode::ReadWrite);
+    buffered.writeExact(small);
+    EXPECT_THROW(buffered.close(), platform::DiskError);
+    FileStream large("/dev/full", FileStream::Mode::ReadWrite);
+    EXPECT_THROW(large.writeExact(std::string(1 << 20, 'x')), platform::DiskError);
+}
+
 }  // namespace

@@ -10,7 +10,11 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
 #include <string>
 
 #include "boardview/TvgWQBoard.h"
@@ -21,10 +25,12 @@
 #include "client/browser/TClassListFrame.h"
 #include "client/browser/TSingleChapter.h"
 #include "client/browser/TSingleClassLesson.h"
+#include "client/browser/TSingleThread.h"
 #include "client/services/Configuration.h"
 #include "client/services/LocalSourceFile.h"
 #include "client/services/TBitmapManager.h"
 #include "client/services/TChapterDBHelper.h"
+#include "client/services/THttpThread.h"
 #include "client/services/TUserPreference.h"
 #include "client/shell/HoverImage.h"
 #include "client/shell/TTipFrame.h"
@@ -38,6 +44,7 @@
 #include "platform/core/ProgramFolder.h"
 #include "platform/gui/QuestionBox.h"
 #include "platform/gui/StyleBook.h"
+#include "platform/net/HttpClient.h"
 #include "records/Coordinates.h"
 #include "tests/support/EventPump.h"
 #include "tests/support/MessageRecorder.h"
@@ -267,6 +274,12 @@ protected:
         const std::string path = client::LocalSourcePath(sourceName).value_or("");
         if (!std::filesystem::exists(path)) return "(none)";
         return platform::readWholeFile(path).toString();
+    }
+    // The bytes gathered beside the file for the next attempt.
+    static std::string gathered(const std::string& sourceName)
+    {
+        const std::string path = client::LocalSourcePath(sourceName).value_or("") + ".part";
+        return std::filesystem::exists(path) ? platform::readWholeFile(path).toString() : std::string();
     }
     std::vector<std::string> sourceRequests() const
     {
@@ -528,10 +541,11 @@ TEST_F(ChapterRoad, AFailedDownloadIsRetriedUntilTheFileArrivesWhole)
     ASSERT_TRUE(pumpUntil([&] { return !chapters()->Downloading(); }, 60s));
     EXPECT_EQ(notices.messages(), std::vector<std::string>{"网络连接异常，请检查网络状态"});
     EXPECT_EQ(stored("203"), nullptr);
-    EXPECT_TRUE(held("c203.exercise") == whole.substr(0, 1000));
+    EXPECT_EQ(held("c203.exercise"), "(none)");
+    EXPECT_TRUE(gathered("c203.exercise") == whole.substr(0, 1000));
 
     // The retry meets a server that ignores the offset and sends the whole file in chunks without a
-    // length: refused, and the part is as it was.
+    // length: refused, and since such a server would never send the rest, the part goes too.
     server.setFault(server::pages::ChapterSource, testsupport::faultWith([](server::Fault& f) {
         f.framing = server::Fault::Framing::Chunked;
         f.chunkBytes = 300;
@@ -542,15 +556,67 @@ TEST_F(ChapterRoad, AFailedDownloadIsRetriedUntilTheFileArrivesWhole)
     ASSERT_TRUE(pumpUntil([&] { return !chapters()->Downloading(); }, 60s));
     EXPECT_EQ(notices.messages(), std::vector<std::string>{"网络连接异常，请检查网络状态"});
     EXPECT_EQ(stored("203"), nullptr);
-    EXPECT_TRUE(held("c203.exercise") == whole.substr(0, 1000));
+    EXPECT_EQ(held("c203.exercise"), "(none)");
+    EXPECT_EQ(gathered("c203.exercise"), "");
 
-    // The server mends its ways (still chunked): the retry resumes after the part and completes it.
+    // The connection breaks once more, after 700 bytes; then the server mends its ways (still chunked):
+    // the retry resumes after the part and completes it.
     course.setFileReply(server::pages::ChapterSource, server::FileReply::Normal);
+    server.setFault(server::pages::ChapterSource, testsupport::faultWith([](server::Fault& f) { f.truncateBody = 700; }));
+    ASSERT_NO_FATAL_FAILURE(openChapter("基础练习"));
+    ASSERT_TRUE(pumpUntil([&] { return !chapters()->Downloading(); }, 60s));
+    EXPECT_TRUE(gathered("c203.exercise") == whole.substr(0, 700));
+    server.setFault(server::pages::ChapterSource, testsupport::faultWith([](server::Fault& f) {
+        f.framing = server::Fault::Framing::Chunked;
+        f.chunkBytes = 300;
+    }));
     server.clearRequests();
     ASSERT_NO_FATAL_FAILURE(download("基础练习", "203"));
-    EXPECT_EQ(sourceRequests(), std::vector<std::string>{"c203.exercise@1000"});
+    EXPECT_EQ(sourceRequests(), std::vector<std::string>{"c203.exercise@700"});
     EXPECT_TRUE(held("c203.exercise") == whole);
+    EXPECT_EQ(gathered("c203.exercise"), "");
     ASSERT_NO_FATAL_FAILURE(practise("基础练习", "1/4"));
+}
+
+// The limits the program gives its own requests, read from the requests themselves along the road:
+// pages and pictures have a deadline for the whole request, downloads none.
+TEST_F(ChapterRoad, EveryRequestOfTheRoadRunsUnderTheProgramsOwnLimits)
+{
+    std::mutex seenMutex;
+    std::vector<std::pair<std::string, platform::net::HttpTimeouts>> seen;  // path, limits
+    platform::net::setRequestObserver([&](const platform::net::HttpRequest& request) {
+        const std::size_t host = request.url.find("://");
+        const std::size_t path = request.url.find('/', host == std::string::npos ? 0 : host + 3);
+        std::lock_guard lock(seenMutex);
+        seen.emplace_back(request.url.substr(path, request.url.find('?') - path), request.timeouts);
+    });
+    ASSERT_NO_FATAL_FAILURE(start(true));
+    ASSERT_NO_FATAL_FAILURE(openClass("20"));
+    ASSERT_NO_FATAL_FAILURE(waitForChapters(4));
+    ASSERT_NO_FATAL_FAILURE(download("基础练习", "203"));
+    platform::net::setRequestObserver({});
+
+    using std::chrono::milliseconds;
+    const std::map<std::string, std::optional<milliseconds>> deadlines = {
+        {server::pages::ResourceVersion, client::kPageRequestDeadline},
+        {server::pages::ClassList, client::kPageRequestDeadline},
+        {server::pages::ChapterList, client::kPageRequestDeadline},
+        {server::pages::ClassIcons, client::TSingleThread::kPictureDeadline},
+        {server::pages::ResourceFile, std::nullopt},
+        {server::pages::ChapterSource, std::nullopt},
+    };
+    std::set<std::string> kinds;
+    for (const auto& [path, limits] : seen) {
+        SCOPED_TRACE(path);
+        const std::string kind = path.rfind(server::pages::ClassIcons, 0) == 0 ? server::pages::ClassIcons : path;
+        ASSERT_EQ(deadlines.count(kind), 1u);
+        kinds.insert(kind);
+        EXPECT_EQ(limits.total, deadlines.at(kind));
+        EXPECT_EQ(limits.connect, milliseconds(60000));
+        EXPECT_EQ(limits.lowSpeedBytes, 1);
+        EXPECT_EQ(limits.lowSpeedSeconds, 60);
+    }
+    EXPECT_EQ(kinds.size(), deadlines.size());
 }
 
 // A problem from a record file that keeps its stones on the setup node: they show, and it is answered.

@@ -4,9 +4,18 @@
 #include <QImage>
 #include <QTimer>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
 #include <string>
+#include <thread>
 
 #include "client/app/ClientProgram.h"
 #include "client/app/TForm1.h"
@@ -17,6 +26,8 @@
 #include "platform/core/ProgramFolder.h"
 #include "platform/core/WorkerHost.h"
 #include "platform/gui/StyleBook.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/ServerFaults.h"
 #include "tests/support/TempDir.h"
 #include "tools/server/HttpServer.h"
 #include "tools/server/SampleCourse.h"
@@ -85,4 +96,126 @@ TEST(ClientProgram, StartsAgainstTheSampleCourseFetchesThePackagesShowsTheClassL
     platform::setProgramFolder("");
 }
 
+// The program's file in a folder of its own, so that the data folder it keeps beside itself is the
+// test's: a hard link where the file system allows one, a copy elsewhere.
+std::string programIn(const testsupport::TempDir& folder)
+{
+    const std::string program = folder.file("tallowcove_amber_reader_pc");
+    std::error_code error;
+    std::filesystem::create_hard_link(AMBER_CLIENT_PROGRAM, program, error);
+    if (error)
+        std::filesystem::copy_file(AMBER_CLIENT_PROGRAM, program);
+    return program;
+}
+
+// True while process pid holds path open.
+bool holdsOpen(pid_t pid, const std::string& path)
+{
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
+        std::error_code unreadable;
+        if (std::filesystem::read_symlink(entry.path(), unreadable).string() == path)
+            return true;
+    }
+    return false;
+}
+
+// True while process pid lives and is not on its way out. A process killed by a signal closes its files
+// before it is seen to have ended; the kernel marks it as exiting (PF_EXITING in the flags of its
+// stat line) before that.
+bool livesOn(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line) || line.rfind(')') == std::string::npos)
+        return false;
+    std::istringstream fields(line.substr(line.rfind(')') + 1));
+    std::string state;
+    unsigned long value = 0;
+    fields >> state;
+    for (int field = 4; field <= 9 && fields >> value; ++field) {
+    }
+    constexpr unsigned long kExiting = 0x4;
+    return state != "Z" && state != "X" && fields && (value & kExiting) == 0;
+}
+
+bool waitFor(const std::function<bool()>& done, std::chrono::seconds timeout)
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!done() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return done();
+}
+
+std::size_t requestsTo(const server::HttpServer& http, const std::string& path)
+{
+    std::size_t count = 0;
+    for (const auto& request : http.requests())
+        count += request.path == path;
+    return count;
+}
+
+// As under "ulimit -f" in the shell that starts the client: the first package passes the limit. The
+// write fails with EFBIG and the download stops with its error (the client asks whether to try again),
+// where the signal of the limit would kill the client.
+TEST(ClientProgramRun, AFileSizeLimitFailsTheDownloadInsteadOfKillingTheClient)
+{
+    testsupport::TempDir folder;
+    server::SampleCourse course;
+    server::HttpServer http;
+    course.install(http);
+    // The package's reply waits a little, so the test sees the download under way.
+    http.setFault(server::pages::ResourceFile, testsupport::faultWith([](server::Fault& f) { f.stall = std::chrono::milliseconds(500); }));
+    http.start();
+    constexpr std::uint64_t kLimit = 1000;
+    testsupport::ChildProcess client({programIn(folder), "--server", http.baseUrl()},
+                                     {{"QT_QPA_PLATFORM=offscreen"}, kLimit});
+    // The packages are fetched in the reverse of the list's order: the last one first.
+    const std::string part = folder.file("studentbook/tmp_" + course.resources()[course.resources().size() - 2].name);
+    ASSERT_TRUE(waitFor([&] { return !client.running() || holdsOpen(client.pid(), part); }, std::chrono::seconds(60)))
+        << client.output();
+    ASSERT_TRUE(waitFor([&] { return !client.running() || !holdsOpen(client.pid(), part); }, std::chrono::seconds(60)));
+    ASSERT_TRUE(livesOn(client.pid())) << "ended with status " << client.wait() << ": " << client.output();
+    EXPECT_EQ(requestsTo(http, server::pages::ResourceFile), 1u);
+    for (const auto& resource : course.resources())
+        EXPECT_FALSE(std::filesystem::exists(folder.file("studentbook/" + resource.name))) << resource.name;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.file("studentbook")))
+        EXPECT_LE(entry.file_size(), kLimit) << entry.path();
+    http.stop();
+}
+
+// The clear-text warning comes once when a server is reached over plain http away from this machine, and
+// not for a server on this machine.
+TEST(ClientProgramRun, WarnsOnceOfClearTextToAServerElsewhere)
+{
+    struct Case {
+        const char* messageServer;
+        std::size_t warnings;
+    };
+    for (const Case& c : {Case{"http://192.0.2.10/", 1}, Case{nullptr, 0}}) {
+        SCOPED_TRACE(c.messageServer ? c.messageServer : "loopback");
+        testsupport::TempDir folder;
+        server::SampleCourse course;
+        server::HttpServer http;
+        course.install(http);
+        http.start();
+        const std::string messageServer = c.messageServer ? c.messageServer : http.baseUrl();
+        testsupport::ChildProcess client(
+            {programIn(folder), "--course-server", http.baseUrl(), "--message-server", messageServer},
+            {{"QT_QPA_PLATFORM=offscreen"}, std::nullopt});
+        // Its first request shows the start-up, warnings and all, is behind it.
+        ASSERT_TRUE(waitFor([&] { return !client.running() || !http.requests().empty(); }, std::chrono::seconds(60)))
+            << client.output();
+        client.kill(SIGKILL);
+        client.wait();
+        std::size_t warnings = 0;
+        for (std::size_t at = client.output().find("clear text"); at != std::string::npos;
+             at = client.output().find("clear text", at + 1))
+            ++warnings;
+        EXPECT_EQ(warnings, c.warnings) << client.output();
+        http.stop();
+    }
+}
+
 }  // namespace
+

@@ -156,3 +156,42 @@ TEST(ChapterListReply, TheListEndsBeforeThePackageThatPassesTheMemoryBudget)
     EXPECT_EQ(reply.chapters.size(), 3u);
     EXPECT_LE(held, kMaxChapterListMemory);
 }
+
+TEST(ChapterListReply, TheParseItselfKeepsToTheBudgetWhateverTheReplyHolds)
+{
+    // Replies of about 16 MiB (the most a request thread takes) that cost the most to read: a source list
+    // of 16 million "#", a list of 350,000 chapters without sources, and 300,000 packages of one source.
+    std::string hashes = R"({"classid":1,"items":[{"name":"n","id":1,"playtype":1,"package":[{"uri":"u","name":"[)";
+    hashes += std::string(std::size_t{16} << 20, '#') + R"(]","size":"[1]","version":"[1]"}]}]})";
+    std::string chapters = R"({"classid":1,"items":[)";
+    for (int i = 0; i < 350000; ++i)
+        chapters += std::string(i == 0 ? "" : ",") + R"({"name":"n","id":1,"playtype":1,"package":[]})";
+    chapters += "]}";
+    std::string packages;
+    for (int i = 0; i < 300000; ++i)
+        packages += std::string(i == 0 ? "" : ",") + R"({"uri":"u","name":"[a]","size":"[1]","version":"[1]"})";
+    packages = R"({"classid":1,"items":[)" + chapterJson("1", 1, packages) + "]}";
+    struct Case {
+        const char* name;
+        const std::string& text;
+        bool endsWithinTheBudget;  // items until the budget is spent; otherwise none
+    };
+    for (const Case& c : {Case{"16 million #", hashes, false}, Case{"350,000 chapters", chapters, false},
+                          Case{"300,000 packages", packages, true}}) {
+        SCOPED_TRACE(c.name);
+        ASSERT_LT(c.text.size(), std::size_t{17} << 20);
+        testsupport::HeapPeak peak;
+        const ChapterListReply reply = ParseChapterList(c.text);
+        const std::size_t most = peak.stop();
+        EXPECT_EQ(reply.classId, "1");
+        if (c.endsWithinTheBudget) {
+            EXPECT_GT(reply.chapters.size(), 10000u);
+            EXPECT_LT(reply.chapters.size(), 300000u);
+        } else {
+            EXPECT_TRUE(reply.chapters.empty());
+        }
+        // The items' budget, and the reading of the longest text the reply holds (the JSON reader keeps
+        // the text and its raw characters, each grown by doubling).
+        EXPECT_LT(most, kMaxChapterListMemory + 4 * (std::size_t{16} << 20)) << most;
+    }
+}

@@ -4,6 +4,7 @@
 #include <QProgressBar>
 #include <QTest>
 
+#include <cerrno>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -13,6 +14,7 @@
 #include "client/browser/BrowserWidgets.h"
 #include "client/browser/TChapterFrame.h"
 #include "client/browser/TSingleChapter.h"
+#include "client/services/LocalSourceFile.h"
 #include "client/services/TBasicDB.h"
 #include "client/shell/HoverImage.h"
 #include "tests/client/browser/CourseScreenFixture.h"
@@ -217,6 +219,42 @@ TEST_F(ChapterListScreen, FailedDownloadReportsAndKeepsNothingStored)
     EXPECT_FALSE(frame->downloadPanel()->isVisible());
     EXPECT_EQ(messages.messages(), (std::vector<std::string>{"网络连接异常，请检查网络状态"}));
     EXPECT_EQ(stored("202"), nullptr);
+}
+
+TEST_F(ChapterListScreen, ADiskThatRefusesTheFileIsToldApartFromTheNetwork)
+{
+    std::string firstSource;
+    for (const auto& chapter : course.chapters())
+        if (chapter.id == 202)
+            firstSource = chapter.sources.front().name;
+    ASSERT_FALSE(firstSource.empty());
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+    };
+    const Case cases[] = {
+        {"the disk fills up", [this] {
+             frame->WriteHook = [](int, const void*, std::size_t, off_t) -> ssize_t {
+                 errno = ENOSPC;
+                 return -1;
+             };
+         }},
+        // As with a data folder the client may not write in: the file cannot take its name.
+        {"the file cannot be made", [&] { std::filesystem::create_directories(LocalSourcePath(firstSource).value() + "/x"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        makeFrame();
+        testsupport::MessageRecorder messages;
+        showClass("20", 4);
+        c.arrange();
+        open(1);
+        answerYesAndWait();
+        EXPECT_FALSE(frame->downloadPanel()->isVisible());
+        EXPECT_EQ(messages.messages(), (std::vector<std::string>{"磁盘写入异常，请检查磁盘状态"}));
+        EXPECT_EQ(stored("202"), nullptr);
+        std::filesystem::remove_all(LocalSourcePath(firstSource).value());
+    }
 }
 
 TEST_F(ChapterListScreen, AChapterTheDatabaseCannotRecordIsReportedAndStillOpens)

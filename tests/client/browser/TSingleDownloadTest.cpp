@@ -1,10 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <cerrno>
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -15,6 +21,7 @@
 #include "client/services/Configuration.h"
 #include "client/services/LocalSourceFile.h"
 #include "platform/core/Stream.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/EventPump.h"
 #include "tests/support/ServerFaults.h"
 #include "tests/support/TempDir.h"
@@ -32,6 +39,7 @@ using testsupport::pumpUntil;
 namespace {
 
 constexpr const char* kPage = "/src/down.php";
+constexpr const char* kMirror = "/mirror/down.php";  // the same files at another address
 
 std::string pattern(std::size_t size, char seed)
 {
@@ -58,7 +66,7 @@ protected:
     {
         AppBasePath = folder.path() + "/";
         CurUserID = "u 7";
-        server.route(kPage, [this](const server::HttpRequest& request) {
+        const auto fileReply = [this](const server::HttpRequest& request) {
             std::lock_guard lock(filesMutex);
             const auto found = files.find(request.query("fname").value_or(""));
             if (found == files.end())
@@ -75,7 +83,9 @@ protected:
                                                                    "/" + std::to_string(bytes.size()));
             }
             return response;
-        });
+        };
+        server.route(kPage, fileReply);
+        server.route(kMirror, fileReply);
         server.start();
     }
 
@@ -111,17 +121,35 @@ protected:
     }
 
     std::string localPath(const std::string& name) const { return LocalSourcePath(name).value(); }
+    // A file standing under the source's own name (whole or not, as an older client may have left it).
     void hold(const std::string& name, const std::string& bytes)
     {
         std::filesystem::create_directories(AppBasePath + DataFolder);
         platform::FileStream file(localPath(name), platform::FileStream::Mode::Create);
         file.writeExact(bytes);
     }
+    // The file under the source's own name.
     std::string held(const std::string& name) const
     {
         if (!std::filesystem::exists(localPath(name)))
             return "(none)";
         return platform::readWholeFile(localPath(name)).toString();
+    }
+    // The bytes gathered so far beside it, for the next attempt.
+    std::string part(const std::string& name) const
+    {
+        const std::string path = localPath(name) + ".part";
+        return std::filesystem::exists(path) ? platform::readWholeFile(path).toString() : std::string();
+    }
+    // What an earlier attempt leaves when the connection breaks after count bytes of each source: a part
+    // of that many bytes for every source of item, which the next attempt resumes.
+    void cutAfter(const TSingleChapterItem& item, std::size_t count, const std::string& page = kPage)
+    {
+        server.setFault(page, faultWith([count](Fault& f) { f.truncateBody = count; }));
+        run(item);
+        server.clearFaults();
+        messages.clear();
+        server.clearRequests();
     }
 
     std::unique_ptr<TSingleDownload> download(const TSingleChapterItem& item)
@@ -153,6 +181,30 @@ protected:
         return messages;
     }
 
+    // The client's download of one source in a process of its own (tests/client/browser/ClientChild.cpp).
+    std::unique_ptr<testsupport::ChildProcess> startChild(const TSingleChapterItem& item,
+                                                          std::optional<std::string> disk = std::nullopt)
+    {
+        const TChapterSourceItem& source = item.GetChapterSource(0);
+        std::vector<std::string> argv = {AMBER_CLIENT_CHILD, "download", folder.path(), source.Uri.str(), source.SourceName,
+                                         std::to_string(source.Size), source.Version};
+        if (disk)
+            argv.push_back(*disk);
+        auto child = std::make_unique<testsupport::ChildProcess>(argv);
+        child->send("go");
+        return child;
+    }
+    // The bytes on disk for a source, in its part or under its own name, whichever holds more.
+    std::int64_t onDisk(const std::string& name) const
+    {
+        std::error_code none;
+        const auto size = [&](const std::string& path) {
+            const auto bytes = std::filesystem::file_size(path, none);
+            return none ? std::int64_t{0} : static_cast<std::int64_t>(bytes);
+        };
+        return std::max(size(localPath(name)), size(localPath(name) + ".part"));
+    }
+
     std::vector<std::string> fstarts()
     {
         std::vector<std::string> starts;
@@ -182,7 +234,8 @@ TEST_F(DownloadTest, MessagesAndFilesOfTheUsualRoads)
     struct Case {
         const char* name;
         std::vector<std::pair<std::string, std::int32_t>> sources;
-        std::map<std::string, std::string> onDisk;  // held before
+        std::map<std::string, std::string> onDisk;  // under the sources' own names before
+        std::map<std::string, std::size_t> cut;      // parts an earlier attempt left: bytes held
         std::vector<int> marked;                     // sources marked for update
         std::vector<Message> messages;
         std::vector<std::string> requests;  // fname@fstart
@@ -190,38 +243,46 @@ TEST_F(DownloadTest, MessagesAndFilesOfTheUsualRoads)
     const std::string a = pattern(1000, 'a');
     const std::string b = pattern(2000, 'A');
     const std::vector<Case> cases = {
-        {"all present", {{"a.dat", 1000}, {"b.dat", 2000}}, {{"a.dat", a}, {"b.dat", b}}, {},
+        {"all present", {{"a.dat", 1000}, {"b.dat", 2000}}, {{"a.dat", a}, {"b.dat", b}}, {}, {},
          {{"showChapter", "5"}, {"Begin", ""}, {"Finish", ""}}, {}},
-        {"partial file resumed", {{"a.dat", 1000}}, {{"a.dat", a.substr(0, 300)}}, {},
+        {"partial file resumed", {{"a.dat", 1000}}, {}, {{"a.dat", 300}}, {},
          {{"Begin", ""}, {"showChapter", "5"}, {"Finish", ""}}, {"a.dat@300"}},
-        {"marked source fetched again from 0", {{"a.dat", 1000}}, {{"a.dat", a}}, {0},
+        {"a short file under the source's own name, as an older client left it, tells nothing of its origin",
+         {{"a.dat", 1000}}, {{"a.dat", a.substr(0, 300)}}, {}, {},
+         {{"Begin", ""}, {"showChapter", "5"}, {"Finish", ""}}, {"a.dat@0"}},
+        {"marked source fetched again from 0", {{"a.dat", 1000}}, {{"a.dat", a}}, {}, {0},
          {{"Begin", ""}, {"updateChapter", "5"}, {"Finish", ""}}, {"a.dat@0"}},
-        {"two missing", {{"a.dat", 1000}, {"b.dat", 2000}}, {}, {},
+        {"two missing", {{"a.dat", 1000}, {"b.dat", 2000}}, {}, {}, {},
          {{"Begin", ""}, {"downloadIndex|2", ""}, {"showChapter", "5"}, {"Finish", ""}}, {"a.dat@0", "b.dat@0"}},
-        {"marked first, partial second", {{"a.dat", 1000}, {"b.dat", 2000}}, {{"b.dat", b.substr(0, 10)}}, {0},
+        {"marked first, partial second", {{"a.dat", 1000}, {"b.dat", 2000}}, {}, {{"b.dat", 10}}, {0},
          {{"Begin", ""}, {"updateIndex|2", ""}, {"updateChapter", "5"}, {"Finish", ""}}, {"a.dat@0", "b.dat@10"}},
-        {"held file longer than listed", {{"a.dat", 1000}}, {{"a.dat", a + "tail"}}, {},
+        {"held file longer than listed", {{"a.dat", 1000}}, {{"a.dat", a + "tail"}}, {}, {},
          {{"Begin", ""}, {"showChapter", "5"}, {"Finish", ""}}, {"a.dat@0"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::filesystem::remove_all(AppBasePath + DataFolder);
-        messages.clear();
-        server.clearRequests();
         serve("a.dat", a);
         serve("b.dat", b);
+        TSingleChapterItem item = chapter("5", c.sources);
+        for (const auto& [name, bytes] : c.cut)
+            cutAfter(chapter("5", {{name, name == "a.dat" ? 1000 : 2000}}), bytes);
         for (const auto& [name, bytes] : c.onDisk)
             hold(name, bytes);
-        TSingleChapterItem item = chapter("5", c.sources);
         for (int index : c.marked)
             item.GetChapterSource(index).NeedUpdate = true;
 
+        messages.clear();
+        server.clearRequests();
         EXPECT_EQ(run(item), c.messages);
         EXPECT_EQ(fstarts(), c.requests);
         EXPECT_EQ(held("a.dat"), a);
         if (c.sources.size() > 1) {
             EXPECT_EQ(held("b.dat"), b);
         }
+        // Parts and their tags are gone once their files are whole.
+        for (const auto& entry : std::filesystem::directory_iterator(AppBasePath + DataFolder))
+            EXPECT_EQ(entry.path().string().find(".part"), std::string::npos) << entry.path();
         EXPECT_FLOAT_EQ(progress, c.requests.empty() ? 0.0f : 1.0f);
     }
     EXPECT_TRUE(onMainThread);
@@ -244,7 +305,8 @@ TEST_F(DownloadTest, ACutTransferKeepsWhatArrivedAndTheNextDownloadResumes)
     serve("a.dat", a);
     server.setFault(kPage, faultWith([](Fault& f) { f.truncateBody = 400; }));
     EXPECT_EQ(run(chapter("5", {{"a.dat", 1000}})), (std::vector<Message>{{"Begin", ""}, {"error", ""}}));
-    EXPECT_EQ(held("a.dat"), a.substr(0, 400));
+    EXPECT_EQ(held("a.dat"), "(none)");
+    EXPECT_EQ(part("a.dat"), a.substr(0, 400));
 
     server.clearFaults();
     messages.clear();
@@ -261,29 +323,32 @@ TEST_F(DownloadTest, RepliesThatAreNotTheRestOfTheFileAreRefused)
     struct Case {
         const char* name;
         std::function<void()> arrange;
-        std::string heldBefore;
+        std::size_t heldBefore;
+        std::size_t heldAfter;  // what the next attempt resumes from
     };
     const std::vector<Case> cases = {
-        {"offset ignored: the whole file answered with 200", [this] { ignoreOffset = true; }, a.substr(0, 300)},
+        // The server ignores offsets: the next attempt asks from 0 and gets the file whole.
+        {"offset ignored: the whole file answered with 200", [this] { ignoreOffset = true; }, 300, 0},
         {"error status with a page", [this] { server.setFault(kPage, faultWith([](Fault& f) { f.status = 404; f.body = "<html>gone</html>"; })); },
-         a.substr(0, 300)},
-        {"a range that starts at 0 where 300 was asked", [this] { rangeFromZero = true; }, a.substr(0, 300)},
-        {"missing file", [this] { std::lock_guard lock(filesMutex); files.clear(); }, ""},
-        {"reply shorter than declared", [this] { server.setFault(kPage, faultWith([](Fault& f) { f.body = "short"; })); }, ""},
+         300, 300},
+        {"a range that starts at 0 where 300 was asked", [this] { rangeFromZero = true; }, 300, 300},
+        {"missing file", [this] { std::lock_guard lock(filesMutex); files.clear(); }, 0, 0},
+        {"reply shorter than declared", [this] { server.setFault(kPage, faultWith([](Fault& f) { f.body = "short"; })); }, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::filesystem::remove_all(AppBasePath + DataFolder);
-        messages.clear();
         ignoreOffset = false;
         rangeFromZero = false;
         server.clearFaults();
         serve("a.dat", a);
-        if (!c.heldBefore.empty())
-            hold("a.dat", c.heldBefore);
+        if (c.heldBefore > 0)
+            cutAfter(chapter("5", {{"a.dat", 1000}}), c.heldBefore);
+        messages.clear();
         c.arrange();
         EXPECT_EQ(run(chapter("5", {{"a.dat", 1000}})), (std::vector<Message>{{"Begin", ""}, {"error", ""}}));
-        EXPECT_EQ(held("a.dat"), c.heldBefore.empty() ? "(none)" : c.heldBefore);
+        EXPECT_EQ(held("a.dat"), "(none)");
+        EXPECT_EQ(part("a.dat"), a.substr(0, c.heldAfter));
     }
 }
 
@@ -417,6 +482,190 @@ TEST_F(DownloadTest, SeveralChaptersShareOneQueueAndOneNumbering)
                                               {"showChapter", "6"}, {"Finish", ""}}));
 }
 
+TEST_F(DownloadTest, APartIsResumedOnlyForTheVersionSizeAndAddressItWasBegunFor)
+{
+    const std::string old = pattern(3000, 'o');
+    struct Case {
+        const char* name;
+        std::string now;  // what the server publishes before the retry
+        std::function<void(TChapterSourceItem&)> change;
+        const char* request;
+    };
+    const std::vector<Case> cases = {
+        {"the same source again", old, [](TChapterSourceItem&) {}, "a.dat@1000"},
+        {"a new version of the same length", pattern(3000, 'n'), [](TChapterSourceItem& s) { s.Version = "2"; }, "a.dat@0"},
+        {"a new size", pattern(3500, 'n'), [](TChapterSourceItem& s) { s.Size = 3500; }, "a.dat@0"},
+        {"another address", old, [this](TChapterSourceItem& s) { s.Uri = server.baseUrl() + kMirror; }, "a.dat@0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(AppBasePath + DataFolder);
+        serve("a.dat", old);
+        cutAfter(chapter("5", {{"a.dat", 3000}}), 1000);
+        ASSERT_EQ(part("a.dat"), old.substr(0, 1000));
+
+        serve("a.dat", c.now);
+        TSingleChapterItem retry = chapter("5", {{"a.dat", 3000}});
+        c.change(retry.GetChapterSource(0));
+        EXPECT_EQ(run(retry), (std::vector<Message>{{"Begin", ""}, {"showChapter", "5"}, {"Finish", ""}}));
+        EXPECT_EQ(fstarts(), std::vector<std::string>{c.request});
+        EXPECT_TRUE(held("a.dat") == c.now);
+    }
+}
+
+TEST_F(DownloadTest, TheDiskRefusingAWriteIsADiskFailureAndNothingShortIsEverWhole)
+{
+    const std::string a = pattern(300000, 'a');
+    serve("a.dat", a);
+    // Writes as the disk does until the byte at `at`: a write across it comes up short, the next fails.
+    const auto diskFullAt = [](std::size_t at, int error) {
+        return [at, error](int fd, const void* data, std::size_t size, off_t offset) -> ssize_t {
+            if (static_cast<std::size_t>(offset) >= at) {
+                errno = error;
+                return -1;
+            }
+            return ::pwrite(fd, data, std::min(size, at - static_cast<std::size_t>(offset)), offset);
+        };
+    };
+    struct Case {
+        const char* name;
+        PartialWrite write;
+        bool fails;
+    };
+    const std::vector<Case> cases = {
+        {"the disk fills up", diskFullAt(200000, ENOSPC), true},
+        {"a file-size limit", diskFullAt(200000, EFBIG), true},
+        {"a read-only disk", diskFullAt(0, EROFS), true},
+        // Every write comes up short: the rest is written after it.
+        {"short writes", [](int fd, const void* data, std::size_t size, off_t offset) {
+             return ::pwrite(fd, data, std::min<std::size_t>(size, 1000), offset);
+         }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(AppBasePath + DataFolder);
+        messages.clear();
+        server.clearRequests();
+        auto made = download(chapter("5", {{"a.dat", 300000}}));
+        made->WriteHook = c.write;
+        auto control = start(std::move(made));
+        pumpUntil([&] { return control->finished(); });
+        pumpFor(30ms);
+        if (!c.fails) {
+            EXPECT_EQ(messages, (std::vector<Message>{{"Begin", ""}, {"showChapter", "5"}, {"Finish", ""}}));
+            EXPECT_TRUE(held("a.dat") == a);
+            continue;
+        }
+        EXPECT_EQ(messages, (std::vector<Message>{{"Begin", ""}, {"error|disk", ""}}));
+        EXPECT_EQ(held("a.dat"), "(none)");
+        // What the part holds is the file's beginning; the retry on a disk with room completes it.
+        const std::string kept = part("a.dat");
+        EXPECT_LE(kept.size(), 200000u);
+        EXPECT_TRUE(kept == a.substr(0, kept.size()));
+        messages.clear();
+        server.clearRequests();
+        EXPECT_EQ(run(chapter("5", {{"a.dat", 300000}})), (std::vector<Message>{{"Begin", ""}, {"showChapter", "5"}, {"Finish", ""}}));
+        EXPECT_EQ(fstarts(), std::vector<std::string>{"a.dat@" + std::to_string(kept.size())});
+        EXPECT_TRUE(held("a.dat") == a);
+    }
+}
+
+TEST_F(DownloadTest, AClientKilledAtAnyPointLeavesOnlyGoodBytesForTheNextStart)
+{
+    // 1,000,000 bytes of 3,000,000 are held; the next reply comes in pieces of 250,000 bytes a tenth of
+    // a second apart, and the client is killed with SIGKILL when the bytes on disk reach the point.
+    const std::string bytes = pattern(3000000, 'k');
+    const TSingleChapterItem item = chapter("5", {{"big.dat", 3000000}});
+    struct Case {
+        const char* name;
+        bool offsetIgnored;  // the whole file, without a length: judged only by where it ends
+        std::int64_t killAt;  // bytes on disk; 0: once the request has arrived, before any reply
+    };
+    const Case cases[] = {
+        {"before the first byte of the reply", true, 0},
+        {"half-way through a reply that ignored the offset", true, 1500000},
+        {"when that reply has filled the file to its listed size", true, 3000000},
+        {"half-way through the rest, sent with its length", false, 2500000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(AppBasePath + DataFolder);
+        server.clearFaults();
+        ignoreOffset = false;
+        serve("big.dat", bytes);
+        cutAfter(item, 1000000);
+        ASSERT_EQ(onDisk("big.dat"), 1000000);
+
+        ignoreOffset = c.offsetIgnored;
+        server.setFault(kPage, faultWith([&](Fault& f) {
+            f.framing = c.offsetIgnored ? Fault::Framing::Chunked : Fault::Framing::Length;
+            f.chunkBytes = 250000;
+            f.trickleBytes = 250000;
+            f.trickleDelay = 100ms;
+            if (c.killAt == 0)
+                f.stall = 0ms;
+        }));
+        auto child = startChild(item);
+        const auto reached = [&] {
+            return c.killAt == 0 ? !server.requests().empty() : onDisk("big.dat") >= c.killAt;
+        };
+        const auto deadline = std::chrono::steady_clock::now() + 30s;
+        while (!reached() && child->running() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(1ms);
+        ASSERT_TRUE(reached()) << child->output();
+        child->kill(SIGKILL);
+        const int status = child->wait();
+        ASSERT_TRUE(WIFSIGNALED(status)) << child->output();
+
+        // The next start, against a server that sends the rest as it should.
+        server.clearFaults();
+        server.clearRequests();
+        ignoreOffset = false;
+        messages.clear();
+        EXPECT_EQ(run(item), (std::vector<Message>{{"Begin", ""}, {"showChapter", "5"}, {"Finish", ""}}));
+        ASSERT_EQ(server.requests().size(), 1u);
+        const std::int64_t resumedAt = std::stoll(server.requests()[0].query("fstart").value_or("-1"));
+        if (c.offsetIgnored) {
+            EXPECT_EQ(resumedAt, 1000000);
+        } else {
+            EXPECT_GT(resumedAt, 1000000);  // what arrived with its length counted as it came
+        }
+        EXPECT_TRUE(held("big.dat") == bytes);
+    }
+}
+
+TEST_F(DownloadTest, TwoClientsOnOneDataFolderMakeOneWholeFile)
+{
+    const std::string bytes = pattern(3000000, 't');
+    serve("big.dat", bytes);
+    server.setFault(kPage, faultWith([](Fault& f) {
+        f.trickleBytes = 100000;
+        f.trickleDelay = 10ms;
+    }));
+    const TSingleChapterItem item = chapter("5", {{"big.dat", 3000000}});
+    auto first = startChild(item);
+    auto second = startChild(item);
+    EXPECT_EQ(first->wait(), 0) << first->output();
+    EXPECT_EQ(second->wait(), 0) << second->output();
+    for (auto* child : {first.get(), second.get()}) {
+        EXPECT_NE(child->output().find("showChapter\nFinish\nfile 3000000\n"), std::string::npos) << child->output();
+    }
+    EXPECT_TRUE(held("big.dat") == bytes);
+    EXPECT_EQ(part("big.dat"), "");
+}
+
+TEST_F(DownloadTest, ADiskTooSmallForTheFileIsReportedAndNothingIsWhole)
+{
+    // The disk of the report: 2,998,272 bytes for a source of 3,000,000.
+    serve("big.dat", pattern(3000000, 's'));
+    auto child = startChild(chapter("5", {{"big.dat", 3000000}}), "2998272");
+    const int status = child->wait();
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 77)
+        GTEST_SKIP() << "no disk of its own can be made here (needs the right to mount)";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << child->output();
+    EXPECT_NE(child->output().find("error|disk\nfile -1\n"), std::string::npos) << child->output();
+}
+
 namespace {
 
 // The sample course server, with its switches for misbehaving replies.
@@ -470,32 +719,32 @@ TEST_F(SampleServerDownloadTest, ARefusedResumeLeavesTheHeldBytesAsTheyWereAndTh
     const std::string name = item.GetChapterSource(0).SourceName;
     const std::string whole = course().chapters()[2].sources[0].bytes;
     ASSERT_GT(whole.size(), 1000u);
-    const std::string heldPart = whole.substr(0, 300);
     // Pieces that fill the file exactly to its listed size before the reply shows it runs long.
-    const std::size_t piece = (whole.size() - heldPart.size() + 1) / 2;
+    const std::size_t piece = (whole.size() - 300 + 1) / 2;
     struct Case {
         const char* name;
         server::FileReply reply;
         Framing framing;
-        std::string heldBefore;
+        std::size_t heldBefore;
+        std::size_t heldAfter;  // a reply that runs past the file shows the offset was ignored: from 0
     };
     const std::vector<Case> cases = {
-        {"offset ignored, chunked", server::FileReply::IgnoreOffset, Framing::Chunked, heldPart},
-        {"offset ignored, ended by closing", server::FileReply::IgnoreOffset, Framing::Close, heldPart},
-        {"offset ignored, with its length", server::FileReply::IgnoreOffset, Framing::Length, heldPart},
-        {"over-long, chunked", server::FileReply::OverLong, Framing::Chunked, heldPart},
-        {"over-long, ended by closing", server::FileReply::OverLong, Framing::Close, heldPart},
-        {"short, chunked", server::FileReply::Short, Framing::Chunked, heldPart},
-        {"short, ended by closing", server::FileReply::Short, Framing::Close, heldPart},
-        {"short, with its length", server::FileReply::Short, Framing::Length, heldPart},
-        {"portal page, chunked, nothing held", server::FileReply::Portal, Framing::Chunked, ""},
-        {"portal page, with its length, nothing held", server::FileReply::Portal, Framing::Length, ""},
+        {"offset ignored, chunked", server::FileReply::IgnoreOffset, Framing::Chunked, 300, 0},
+        {"offset ignored, ended by closing", server::FileReply::IgnoreOffset, Framing::Close, 300, 0},
+        {"offset ignored, with its length", server::FileReply::IgnoreOffset, Framing::Length, 300, 0},
+        {"over-long, chunked", server::FileReply::OverLong, Framing::Chunked, 300, 0},
+        {"over-long, ended by closing", server::FileReply::OverLong, Framing::Close, 300, 0},
+        {"short, chunked", server::FileReply::Short, Framing::Chunked, 300, 300},
+        {"short, ended by closing", server::FileReply::Short, Framing::Close, 300, 300},
+        {"short, with its length", server::FileReply::Short, Framing::Length, 300, 300},
+        {"portal page, chunked, nothing held", server::FileReply::Portal, Framing::Chunked, 0, 0},
+        {"portal page, with its length, nothing held", server::FileReply::Portal, Framing::Length, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::filesystem::remove_all(AppBasePath + DataFolder);
-        if (!c.heldBefore.empty())
-            hold(name, c.heldBefore);
+        if (c.heldBefore > 0)
+            cutAfter(item, c.heldBefore, server::pages::ChapterSource);
         const auto framed = faultWith([&](Fault& f) {
             f.framing = c.framing;
             f.chunkBytes = piece;
@@ -504,14 +753,15 @@ TEST_F(SampleServerDownloadTest, ARefusedResumeLeavesTheHeldBytesAsTheyWereAndTh
         course().setFileReply(server::pages::ChapterSource, c.reply);
         messages.clear();
         EXPECT_EQ(run(item), (std::vector<Message>{{"Begin", ""}, {"error", ""}}));
-        EXPECT_EQ(held(name), c.heldBefore.empty() ? "(none)" : c.heldBefore);
+        EXPECT_EQ(held(name), "(none)");
+        EXPECT_TRUE(part(name) == whole.substr(0, c.heldAfter));
 
         // A server that sends the rest without a length, as the course server does, completes it.
         course().setFileReply(server::pages::ChapterSource, server::FileReply::Normal);
         messages.clear();
         server.clearRequests();
         EXPECT_EQ(run(item), (std::vector<Message>{{"Begin", ""}, {"showChapter", "203"}, {"Finish", ""}}));
-        EXPECT_EQ(fstarts(), std::vector<std::string>{name + "@" + std::to_string(c.heldBefore.size())});
+        EXPECT_EQ(fstarts(), std::vector<std::string>{name + "@" + std::to_string(c.heldAfter)});
         EXPECT_TRUE(held(name) == whole);
     }
 }
@@ -530,6 +780,8 @@ TEST_F(SampleServerDownloadTest, ABrokenTransferKeepsItsBytesOnlyWhenItsLengthWa
         }));
         messages.clear();
         EXPECT_EQ(run(item), (std::vector<Message>{{"Begin", ""}, {"error", ""}}));
-        EXPECT_TRUE(held(name) == (framing == Fault::Framing::Length ? whole.substr(0, 1000) : std::string("(none)")));
+        EXPECT_EQ(held(name), "(none)");
+        EXPECT_TRUE(part(name) == (framing == Fault::Framing::Length ? whole.substr(0, 1000) : std::string()));
     }
 }
+

@@ -8,6 +8,7 @@
 
 #include "client/services/TChapterDBHelper.h"
 #include "platform/core/Stream.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/TempDir.h"
 
 using namespace client;
@@ -263,6 +264,24 @@ TEST_F(ChapterDatabase, DamagedRowsReadAsNotStored)
     // Storing the chapter again mends its row.
     ASSERT_TRUE(db.InsertANewChapter(chapter("5", "1", "mended", {"a", "b"})));
     EXPECT_NE(db.SearchChapterByClassIDAndChapterID("5", "1"), nullptr);
+}
+
+TEST_F(ChapterDatabase, TwoClientsStoringAtOnceLoseNoChapter)
+{
+    // Two programs on one data folder, each storing 300 chapters while the other does, from a file that
+    // has no table yet: both make it at once the first time.
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        std::filesystem::remove(path);
+        platform::writeWholeFile(path, {});
+        testsupport::ChildProcess first({AMBER_CLIENT_CHILD, "store", path, "1", "300"});
+        testsupport::ChildProcess second({AMBER_CLIENT_CHILD, "store", path, "301", "300"});
+        first.send("go");
+        second.send("go");
+        EXPECT_EQ(first.wait(), 0) << first.output();
+        EXPECT_EQ(second.wait(), 0) << second.output();
+        EXPECT_EQ(countRaw(path, "select count(distinct chapter_id) from tallowcove_chapter"), 600);
+    }
 }
 
 TEST(ExerciseSourceOf, TakesTheLastSourceWithTheExerciseExtension)

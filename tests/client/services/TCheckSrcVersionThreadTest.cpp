@@ -68,13 +68,13 @@ TEST(CollectOutdatedSources, ListsMissingAndOlderPackagesInReverseOrder)
         "notes.DB~1~700~http://h/p~~\n"
         "offered.dat~0~800~http://h/p~~\n";
     EXPECT_EQ(CollectOutdatedSources(list, data.path()),
-              "notes.DB~700~http://h/p broken.dat~500~http://h/p older.dat~300~http://h/p missing.dat~100~http://h/p");
+              "notes.DB~700~http://h/p~1 broken.dat~500~http://h/p~1 older.dat~300~http://h/p~3 missing.dat~100~http://h/p~1");
 }
 
 TEST(CollectOutdatedSources, MissingDatabaseIsListedAndEmptyListsGiveNothing)
 {
     DataFolder data;
-    EXPECT_EQ(CollectOutdatedSources("tallowcove.db~1~4096~http://h/db~~", data.path()), "tallowcove.db~4096~http://h/db");
+    EXPECT_EQ(CollectOutdatedSources("tallowcove.db~1~4096~http://h/db~~", data.path()), "tallowcove.db~4096~http://h/db~1");
     EXPECT_EQ(CollectOutdatedSources("a.dat~0~1~u~~ b.dat~0~2~u~~", data.path()), "");
     EXPECT_EQ(CollectOutdatedSources("", data.path()), "");
     EXPECT_EQ(CollectOutdatedSources(" \r\n ", data.path()), "");
@@ -105,7 +105,7 @@ TEST(CollectOutdatedSources, LeavesOutRecordsThatCannotBeFetchedSafely)
         EXPECT_EQ(CollectOutdatedSources(c.list, data.path()), "") << c.name;
     EXPECT_FALSE(std::filesystem::exists(data.path() + "../evil.dat"));
     // A bad record costs only itself: the next one is read in step.
-    EXPECT_EQ(CollectOutdatedSources("a.dat~x~1~u~~b.dat~1~2~u~~", data.path()), "b.dat~2~u");
+    EXPECT_EQ(CollectOutdatedSources("a.dat~x~1~u~~b.dat~1~2~u~~", data.path()), "b.dat~2~u~1");
 }
 
 TEST(CollectOutdatedSources, ReadsALongListInOnePass)
@@ -115,7 +115,7 @@ TEST(CollectOutdatedSources, ReadsALongListInOnePass)
     for (int i = 0; i < 100000; ++i)
         list += "p" + std::to_string(i) + ".dat~0~1~http://h/p~~\n";
     list += "last.dat~1~1~http://h/p~~";
-    EXPECT_EQ(CollectOutdatedSources(list, data.path()), "last.dat~1~http://h/p");
+    EXPECT_EQ(CollectOutdatedSources(list, data.path()), "last.dat~1~http://h/p~1");
 }
 
 TEST(CollectOutdatedSources, StopsWhenAsked)
@@ -130,7 +130,7 @@ TEST(CollectOutdatedSources, APresentDatabaseIsFetchedAgainOnlyWhenItIsNoDatabas
     const std::string db = servedDatabase();
     ASSERT_GT(db.size(), 1024u);
     const std::string listed = "tallowcove.db~1~" + std::to_string(db.size()) + "~http://h/db~~";
-    const std::string wanted = "tallowcove.db~" + std::to_string(db.size()) + "~http://h/db";
+    const std::string wanted = "tallowcove.db~" + std::to_string(db.size()) + "~http://h/db~1";
     struct Case {
         const char* name;
         std::string bytes;

@@ -94,6 +94,15 @@ protected:
     {
         platform::writeWholeFile(data + name, {reinterpret_cast<const std::uint8_t*>(content.data()), content.size()});
     }
+    // What a start leaves when the connection breaks after count bytes of the package at path: a part of
+    // that many bytes, which the next start resumes.
+    void cutAfter(const std::string& list, const std::string& path, std::size_t count)
+    {
+        server.setFault(path, faultWith([count](Fault& f) { f.truncateBody = count; }));
+        run(list);
+        server.clearFaults();
+        server.clearRequests();
+    }
     std::vector<std::string> queries() const
     {
         std::vector<std::string> seen;
@@ -136,17 +145,30 @@ TEST_F(DownloadPackageTest, ResumesWhatAnEarlierRunLeft)
 {
     const std::string package = bytes(5000, 'p');
     serve("donghua.dat", package);
-    put("tmp_donghua.dat", package.substr(0, 1000));
+    cutAfter(entry("donghua.dat", package.size()), "/pkg/donghua.dat", 1000);
+    EXPECT_EQ(file("tmp_donghua.dat"), package.substr(0, 1000));
     EXPECT_EQ(run(entry("donghua.dat", package.size())), (Messages{"begin", "end", "workend"}));
     EXPECT_EQ(queries(), std::vector<std::string>{"fname=donghua.dat&fstart=1000"});
     EXPECT_EQ(file("donghua.dat"), package);
 
-    // A complete part needs no request; a part longer than the package is dropped and fetched anew.
+    // A part left whole (its name was taken by a folder) needs no request once the name is free.
     server.clearRequests();
-    put("tmp_donghua.dat", package);
+    std::filesystem::remove(data + "donghua.dat");
+    std::filesystem::create_directories(data + "donghua.dat/in-the-way");
+    EXPECT_EQ(run(entry("donghua.dat", package.size())), (Messages{"begin", "end", "error"}));
+    std::filesystem::remove_all(data + "donghua.dat");
+    server.clearRequests();
     EXPECT_EQ(run(entry("donghua.dat", package.size())), (Messages{"begin", "end", "workend"}));
     EXPECT_TRUE(queries().empty());
-    put("tmp_donghua.dat", package + "junk");
+    EXPECT_EQ(file("donghua.dat"), package);
+
+    // A part from another run of the version list, of another version, or a "tmp_" file that says
+    // nothing of where it came from, is fetched anew.
+    cutAfter(entry("donghua.dat", package.size()) + "~3", "/pkg/donghua.dat", 1000);
+    EXPECT_EQ(run(entry("donghua.dat", package.size()) + "~4"), (Messages{"begin", "end", "workend"}));
+    EXPECT_EQ(queries(), std::vector<std::string>{"fname=donghua.dat&fstart=0"});
+    server.clearRequests();
+    put("tmp_donghua.dat", package.substr(0, 1000));
     EXPECT_EQ(run(entry("donghua.dat", package.size())), (Messages{"begin", "end", "workend"}));
     EXPECT_EQ(queries(), std::vector<std::string>{"fname=donghua.dat&fstart=0"});
     EXPECT_EQ(file("donghua.dat"), package);
@@ -188,9 +210,7 @@ TEST_F(DownloadPackageTest, AFailedFileStopsTheDownloadAndNeverTakesTheRealName)
     }
 
     // The next start resumes the part that was held and completes it.
-    server.clearFaults();
-    server.clearRequests();
-    put("tmp_b.dat", second.substr(0, 2500));
+    cutAfter(entry("b.dat", second.size()), "/pkg/b.dat", 2500);
     EXPECT_EQ(run(entry("b.dat", second.size())), (Messages{"begin", "end", "workend"}));
     EXPECT_EQ(queries(), std::vector<std::string>{"fname=b.dat&fstart=2500"});
     EXPECT_EQ(file("b.dat"), second);
@@ -200,8 +220,9 @@ TEST_F(DownloadPackageTest, AServerThatIgnoresTheOffsetCannotDoubleTheData)
 {
     const std::string package = bytes(6000, 'q');
     server.route("/whole/q.dat", [package](const server::HttpRequest&) { return HttpResponse::text(package); });
-    put("tmp_q.dat", package.substr(0, 1000));
     const std::string item = "q.dat~6000~" + server.baseUrl() + "/whole/q.dat";
+    cutAfter(item, "/whole/q.dat", 1000);
+    ASSERT_EQ(file("tmp_q.dat"), package.substr(0, 1000));
     EXPECT_EQ(run(item), (Messages{"begin", "error"}));
     EXPECT_FALSE(exists("q.dat"));
     // Nothing held is trusted any more, so the next start asks from 0 and gets the file whole.
@@ -219,8 +240,17 @@ TEST_F(DownloadPackageTest, AReplyThatSaysItStartsElsewhereIsRefused)
         response.headers.emplace_back("Content-Range", "bytes 0-4999/6000");
         return response;
     });
-    put("tmp_r.dat", package.substr(0, 1000));
-    EXPECT_EQ(run("r.dat~6000~" + server.baseUrl() + "/range/r.dat"), (Messages{"begin", "error"}));
+    // The first start got 1,000 bytes of the package from 0.
+    const std::string item = "r.dat~6000~" + server.baseUrl() + "/range/r.dat";
+    server.setFault("/range/r.dat", faultWith([&package](Fault& f) {
+        f.status = 200;
+        f.body = package;
+        f.truncateBody = 1000;
+    }));
+    run(item);
+    server.clearFaults();
+    ASSERT_EQ(file("tmp_r.dat"), package.substr(0, 1000));
+    EXPECT_EQ(run(item), (Messages{"begin", "error"}));
     EXPECT_FALSE(exists("r.dat"));
     EXPECT_EQ(file("tmp_r.dat"), package.substr(0, 1000));
 }
@@ -348,7 +378,7 @@ TEST_F(SamplePackageTest, AReplyThatEndsShortLeavesThePartAsItWasAndTheNextStart
         std::filesystem::remove(data + "donghua.dat");
         std::filesystem::remove(data + "tmp_donghua.dat");
         if (c.heldBefore > 0)
-            put("tmp_donghua.dat", package.substr(0, c.heldBefore));
+            cutAfter(listed("donghua.dat"), server::pages::ResourceFile, c.heldBefore);
         server.setFault(server::pages::ResourceFile, faultWith([&](Fault& f) { f.framing = c.framing; }));
         course().setFileReply(server::pages::ResourceFile, c.reply);
         EXPECT_EQ(run(listed("donghua.dat")), (Messages{"begin", "error"}));

@@ -212,7 +212,7 @@ TEST_F(HttpThreadTest, VersionCheckSendsThePackagesToFetch)
                                                                    data.path() + "/");
     thread->OnSendOut = [this](std::string& msg) { messages.push_back(msg); };
     THttpThread::Start(std::move(thread), owner.target(), host);
-    EXPECT_EQ(onlyMessage(), "1 中.dat~30~http://h/c donghua.dat~20~http://h/b");
+    EXPECT_EQ(onlyMessage(), "1 中.dat~30~http://h/c~1 donghua.dat~20~http://h/b~1");
     EXPECT_EQ(server.requests().back().rawQuery, "lb=7");
 
     messages.clear();

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -127,6 +131,31 @@ TEST_F(Preferences, AFailedWriteIsReportedAndLeavesNoTemporary)
     EXPECT_FALSE(store.putString("username", "new"));
     EXPECT_EQ(store.GetString("username", ""), "new");  // kept for this run
     EXPECT_TRUE(std::filesystem::is_directory(path + "/x"));
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"preference.pre"});
+}
+
+TEST_F(Preferences, AFailedSaveKeepsWhatTheFileHeld)
+{
+    // The disk refuses the new file half-way (a size limit below it, as a full disk would): the file on
+    // disk keeps its old settings whole, and no temporary is left beside it.
+    writeFile("username:old\n3_1_2_EX:5\n");
+    auto& store = *TUserPreference::GetInstance(path);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        platform::ignoreFileSizeSignal();
+        const struct rlimit limit = {64, 64};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        ::_exit(store.putString("username", std::string(4096, 'n')) ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the failed save was reported as done";
+    EXPECT_EQ(fileText(), "username:old\n3_1_2_EX:5\n");
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
         names.push_back(entry.path().filename().string());
