@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -155,11 +156,25 @@ std::size_t requestsTo(const server::HttpServer& http, const std::string& path)
     return count;
 }
 
+// The sample course paints its pictures with an application's fonts; the program under test runs in a
+// child process of its own.
+std::unique_ptr<QGuiApplication> applicationForTheCourse()
+{
+    if (QCoreApplication::instance() != nullptr)
+        return nullptr;
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    static int argc = 1;
+    static char name[] = "amber-test";
+    static char* argv[] = {name, nullptr};
+    return std::make_unique<QGuiApplication>(argc, argv);
+}
+
 // As under "ulimit -f" in the shell that starts the client: the first package passes the limit. The
 // write fails with EFBIG and the download stops with its error (the client asks whether to try again),
 // where the signal of the limit would kill the client.
 TEST(ClientProgramRun, AFileSizeLimitFailsTheDownloadInsteadOfKillingTheClient)
 {
+    const auto application = applicationForTheCourse();
     testsupport::TempDir folder;
     server::SampleCourse course;
     server::HttpServer http;
@@ -192,6 +207,7 @@ TEST(ClientProgramRun, WarnsOnceOfClearTextToAServerElsewhere)
         const char* messageServer;
         std::size_t warnings;
     };
+    const auto application = applicationForTheCourse();
     for (const Case& c : {Case{"http://192.0.2.10/", 1}, Case{nullptr, 0}}) {
         SCOPED_TRACE(c.messageServer ? c.messageServer : "loopback");
         testsupport::TempDir folder;
