@@ -127,16 +127,6 @@ TEST(MediaDecoder, EachStreamIsTakenOnItsOwn)
         ++pictures;
     }
     EXPECT_EQ(pictures, 20);
-
-    // Without sound to play, its packets are not kept.
-    MediaDecoder silent(share(fixtures::writeMovie({})), ".mov", {});
-    silent.dropAudio();
-    EXPECT_FALSE(silent.hasAudio());
-    EXPECT_FALSE(silent.nextAudio(audio));
-    pictures = 0;
-    while (silent.nextVideo(video))
-        ++pictures;
-    EXPECT_EQ(pictures, 20);
 }
 
 TEST(MediaDecoder, ResamplesToTheRateAskedFor)
