@@ -403,7 +403,9 @@ struct MediaDecoder::Impl {
     bool takePicture(VideoFrame& out, const std::function<bool(double)>& late);
     bool convertAudio(AudioChunk& out);
     bool convertVideo(VideoFrame& out, double pts);
-    bool seekInput(double seconds);
+    // Moves the input to seconds (to its first byte when atStart and the container allows it) and empties
+    // the streams; false when it cannot.
+    bool seekInput(double seconds, bool atStart = false);
     bool keyFrameBy(double seconds);
     double seconds(const StreamDecoder& decoder, std::int64_t timestamp) const
     {
@@ -773,10 +775,13 @@ bool MediaDecoder::Impl::receive(StreamDecoder& decoder, AudioChunk& audioOut, V
     return false;
 }
 
-bool MediaDecoder::Impl::seekInput(double seconds)
+bool MediaDecoder::Impl::seekInput(double seconds, bool atStart)
 {
     const auto target = static_cast<std::int64_t>((seconds + startSeconds) * AV_TIME_BASE);
-    const bool moved = avformat_seek_file(format, -1, std::numeric_limits<std::int64_t>::min(), target, target, 0) >= 0 ||
+    // The first key frame may be stamped before the movie's start, where no time stamp reaches it.
+    const bool byBytes = atStart && (format->iformat->flags & AVFMT_NO_BYTE_SEEK) == 0;
+    const bool moved = (byBytes && av_seek_frame(format, -1, 0, AVSEEK_FLAG_BYTE) >= 0) ||
+                       avformat_seek_file(format, -1, std::numeric_limits<std::int64_t>::min(), target, target, 0) >= 0 ||
                        av_seek_frame(format, -1, target, AVSEEK_FLAG_BACKWARD) >= 0;
     inputEnded = !moved;
     readErrors = 0;
@@ -970,7 +975,7 @@ void MediaDecoder::seek(double seconds)
     // next key frame do not decode: step back until a key frame comes at or before the target.
     for (double back = 1; moved && !d.keyFrameBy(seconds) && back <= MaxSeekBack; back *= 2) {
         const double from = std::max(0.0, seconds - back);
-        moved = d.seekInput(from);
+        moved = d.seekInput(from, from == 0);
         if (from == 0)
             break;
     }

@@ -28,7 +28,9 @@ inline std::size_t heapBytesInUse()
 #if defined(AMBER_HEAP_FROM_SANITIZER)
     return __sanitizer_get_current_allocated_bytes();
 #else
-    return mallinfo2().uordblks;
+    // Large blocks are mapped on their own and counted apart from the arenas.
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
 #endif
 }
 
