@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "tests/platform/MovieFiles.h"
+#include "tests/platform/SoundRecord.h"
 #include "tests/support/EventPump.h"
 #include "tests/support/TempDir.h"
 
@@ -30,27 +31,16 @@ using Clock = TAVPlayer::Clock;
 constexpr double MovieSeconds = 22;
 constexpr double PlayedSeconds = 21;
 constexpr double Tolerance = 0.040;
-// The marks count 0 to 9 over and over.
-constexpr int MarkCount = 10;
 
-// A flash or the start of a burst: when it was presented, and the number it carries (-1: unknown).
-struct Mark {
-    Clock::time_point at;
-    int number = -1;
-};
+using testsupport::Mark;
+using testsupport::MarkCount;
 
-// What the player presented, gathered from its two threads.
+// What the player presented: its sound (SoundRecord) and the flashes among the pictures it showed.
 class PresentationRecord {
 public:
     void attach(TAVPlayer& player)
     {
-        player.OnSoundPresented = [this](const TAVPlayer::PresentedSound& block) {
-            std::lock_guard lock(mutex_);
-            rate_ = block.rate;
-            blocks_.push_back({block.at, samples_.size(), block.frames, block.soundFrames});
-            for (std::size_t i = 0; i < block.frames; ++i)
-                samples_.push_back(block.samples[i * static_cast<std::size_t>(block.channels)]);
-        };
+        sound.attach(player);
         player.OnPicturePresented = [this](const TAVPlayer::PresentedPicture& shown) {
             const int grey = qGray(shown.picture.pixel(shown.picture.width() / 2, shown.picture.height() / 2));
             const bool lit = grey > 12;
@@ -64,123 +54,17 @@ public:
         };
     }
 
-    // When each tone burst began to sound (its first loud sample after a quiet spell), and the number
-    // its pitch tells (400 + 100 n Hz).
-    std::vector<Mark> bursts() const
-    {
-        std::lock_guard lock(mutex_);
-        std::vector<Mark> found;
-        const auto quiet = static_cast<std::size_t>(rate_ * 15 / 100);
-        const auto gapInTone = static_cast<std::size_t>(std::max(rate_ * 3 / 1000, 2));
-        std::size_t lastLoud = 0;
-        bool heardAny = false;
-        for (std::size_t i = 0; i < samples_.size(); ++i) {
-            if (!loud(i))
-                continue;
-            if (!heardAny || i - lastLoud > quiet)
-                found.push_back({timeOf(i), numberOfToneAt(i, gapInTone)});
-            heardAny = true;
-            lastLoud = i;
-        }
-        return found;
-    }
-
     const std::vector<Mark>& flashes() const { return flashes_; }
-
-    // Sound after picture, seconds, for each flash (from the index from on) that has a burst: its own
-    // (same number, nearest in time) when byNumber, else the nearest in time.
+    std::vector<Mark> bursts() const { return sound.bursts(); }
+    // Sound after picture, seconds, for each flash from the index from on (see offsetsToBursts).
     std::vector<double> offsets(bool byNumber, std::size_t from = 0) const
     {
-        const std::vector<Mark> heard = bursts();
-        std::vector<double> result;
-        for (std::size_t f = from; f < flashes_.size(); ++f) {
-            const Mark& flash = flashes_[f];
-            if (byNumber && flash.number < 0)
-                continue;
-            double nearest = 1e9;
-            for (const Mark& burst : heard) {
-                if (byNumber && burst.number != flash.number)
-                    continue;
-                const double offset = std::chrono::duration<double>(burst.at - flash.at).count();
-                if (std::abs(offset) < std::abs(nearest))
-                    nearest = offset;
-            }
-            if (nearest < 1e8)
-                result.push_back(nearest);
-        }
-        return result;
+        return testsupport::offsetsToBursts(flashes_, sound.bursts(), byNumber, from);
     }
 
-    // Sound given to the device: how many blocks came short before the sound's end, and the longest
-    // time the device went without sound from the first block to the last that had sound.
-    struct Continuity {
-        int shortBlocks = 0;
-        double longestSilence = 0;
-        double played = 0;  // seconds of sound handed over
-    };
-    Continuity continuity() const
-    {
-        std::lock_guard lock(mutex_);
-        Continuity c;
-        std::size_t end = blocks_.size();
-        while (end > 0 && blocks_[end - 1].soundFrames == 0)
-            --end;
-        for (std::size_t b = 0; b < end; ++b) {
-            const Block& block = blocks_[b];
-            c.played += static_cast<double>(block.soundFrames) / rate_;
-            if (b + 1 < end) {
-                if (block.soundFrames < block.frames)
-                    ++c.shortBlocks;
-                // The next block is due when this one has played; anything later is silence.
-                const double due = static_cast<double>(block.soundFrames) / rate_;
-                const double gap = std::chrono::duration<double>(blocks_[b + 1].at - block.at).count() - due;
-                c.longestSilence = std::max(c.longestSilence, gap);
-            }
-        }
-        return c;
-    }
+    testsupport::SoundRecord sound;
 
 private:
-    struct Block {
-        Clock::time_point at;
-        std::size_t first;  // index of its first sample
-        std::size_t frames;
-        std::size_t soundFrames;
-    };
-
-    bool loud(std::size_t i) const { return std::abs(samples_[i]) >= 8000; }
-
-    Clock::time_point timeOf(std::size_t i) const
-    {
-        auto block = std::upper_bound(blocks_.begin(), blocks_.end(), i,
-                                      [](std::size_t sample, const Block& b) { return sample < b.first; });
-        --block;
-        const double within = static_cast<double>(i - block->first) / rate_;
-        return block->at + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(within));
-    }
-
-    // The pitch of the tone that starts at i, from its sign changes up to where it falls quiet.
-    int numberOfToneAt(std::size_t start, std::size_t gapInTone) const
-    {
-        std::size_t end = start;
-        for (std::size_t i = start; i < samples_.size() && i - end <= gapInTone; ++i)
-            if (loud(i))
-                end = i;
-        if (end - start < static_cast<std::size_t>(rate_ / 100))
-            return -1;  // too short to tell
-        int changes = 0;
-        for (std::size_t i = start + 1; i <= end; ++i)
-            if ((samples_[i - 1] < 0) != (samples_[i] < 0))
-                ++changes;
-        const double hertz = changes / 2.0 * rate_ / static_cast<double>(end - start);
-        const long number = std::lround((hertz - 400) / 100);
-        return number >= 0 && number < MarkCount ? static_cast<int>(number) : -1;
-    }
-
-    mutable std::mutex mutex_;
-    int rate_ = 1;
-    std::vector<Block> blocks_;
-    std::vector<std::int16_t> samples_;  // the first channel
     std::vector<Mark> flashes_;
     bool lastLit_ = false;
     int lastNumber_ = -1;
@@ -325,8 +209,7 @@ std::string makeMarkedMovie(const testsupport::TempDir& dir, const MarkedMovie& 
     const std::string picture = std::string("color=c=black:s=") + movie.size + ":r=25:d=" + seconds +
                                 ",format=yuv420p,geq=lum='if(eq(mod(N\\,25)\\,0)\\,36+20*mod(N/25\\,10)\\,16)'"
                                 ":cb=128:cr=128";
-    const std::string sound = "aevalsrc='if(lt(mod(t,1),0.1),0.5*sin(2*PI*(400+100*mod(floor(t),10))*t),0)':s=" +
-                              std::to_string(movie.rate) + ":d=" + seconds;
+    const std::string sound = testsupport::numberedBursts(movie.rate, movie.seconds);
     std::vector<std::string> arguments = {"-f", "lavfi", "-i", picture, "-f", "lavfi", "-i", sound,
                                           "-ac", std::to_string(movie.channels)};
     arguments.insert(arguments.end(), movie.encoding.begin(), movie.encoding.end());
@@ -446,7 +329,7 @@ TEST(SlowDecoder, SoundStaysWholeAndThePicturesShownGoWithIt)
     const double wall = std::chrono::duration<double>(Clock::now() - start).count();
     r.player.CloseMovie();
 
-    const PresentationRecord::Continuity sound = r.record.continuity();
+    const testsupport::SoundRecord::Continuity sound = r.record.sound.continuity();
     EXPECT_EQ(sound.shortBlocks, 0);
     EXPECT_LT(sound.longestSilence, 0.1);
     EXPECT_NEAR(sound.played, Seconds, 0.1);
