@@ -289,6 +289,48 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<MarkedMovie>& info) { return std::to_string(info.param.rate) + "Hz"; });
 
 // ---------------------------------------------------------------------------------------------------
+// Heavy movies from their first moment: the sound starts whole, not in a trickle while the first big
+// pictures are decoded (4K used to give 21 ms of sound, then 116 ms of silence; 1080p HEVC a 23 ms gap).
+
+struct HeavyMovie {
+    const char* name;
+    const char* size;
+    std::vector<std::string> encoding;
+};
+
+void PrintTo(const HeavyMovie& movie, std::ostream* out) { *out << movie.name; }
+
+class HeavyMovieStart : public testing::TestWithParam<HeavyMovie> {};
+
+TEST_P(HeavyMovieStart, SoundStartsWhole)
+{
+    Recorded r;
+    const std::string path = r.dir.file(std::string(GetParam().name) + ".mp4");
+    std::vector<std::string> arguments = {"-f", "lavfi", "-i", std::string("testsrc2=r=25:d=2:s=") + GetParam().size,
+                                          "-f", "lavfi", "-i", "sine=f=440:sample_rate=48000:d=2", "-pix_fmt",
+                                          "yuv420p", "-c:a", "aac"};
+    arguments.insert(arguments.end(), GetParam().encoding.begin(), GetParam().encoding.end());
+    ASSERT_TRUE(testsupport::runFfmpeg(arguments, path));
+    bool finished = false;
+    r.player.OnPlaybackFinished = [&] { finished = true; };
+    r.player.OpenMovie(path, false, true);
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return finished; }, 30s));
+    r.player.CloseMovie();
+    const testsupport::SoundRecord::Continuity sound = r.record.sound.continuity();
+    // A block is 23 ms; the device's thread may come a little late on a loaded machine.
+    EXPECT_EQ(sound.shortBlocks, 0);
+    EXPECT_LT(sound.longestSilence, 0.05);
+    EXPECT_NEAR(sound.played, 2.0, 0.05);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Movies, HeavyMovieStart,
+    testing::Values(HeavyMovie{"h264_4k", "3840x2160", {"-c:v", "libx264", "-preset", "ultrafast"}},
+                    HeavyMovie{"hevc_1080p", "1920x1080",
+                               {"-c:v", "libx265", "-preset", "ultrafast", "-x265-params", "log-level=error"}}),
+    [](const testing::TestParamInfo<HeavyMovie>& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------------------------------
 // A weak machine: every picture takes the decoder longer than a picture lasts.
 
 class SlowPictures {
