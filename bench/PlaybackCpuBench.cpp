@@ -196,6 +196,7 @@ int main(int argc, char** argv)
                     theirsMedian > 0 ? oursMedian / theirsMedian : 0.0, list(oursDropped, "").c_str(),
                     list(theirsDropped, "").c_str());
         std::printf("        runs: ours %s; ffplay %s\n", list(ours, "%").c_str(), list(theirs, "%").c_str());
+        std::fflush(stdout);
     }
     std::printf("load average after: %s\n", loadAverage().c_str());
     std::filesystem::remove_all(folder);
