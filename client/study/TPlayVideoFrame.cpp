@@ -1,5 +1,6 @@
 #include "client/study/TPlayVideoFrame.h"
 
+#include <QKeyEvent>
 #include <QLabel>
 
 #include "client/shell/DesignLayout.h"
@@ -57,6 +58,9 @@ TPlayVideoFrame::TPlayVideoFrame(QWidget* parent)
     new ClientAlign(Rectangle3);
     img_play = pictureButton(Layout1, "img_play", "play.png");
     img_play->hide();
+    // The first click of a double click on the middle of the picture pauses and shows the mark there:
+    // the second must still reach the picture.
+    img_play->installEventFilter(this);
 
     Layout2 = new QWidget(Layout1);
     Layout2->setObjectName("Layout2");
@@ -107,7 +111,7 @@ TPlayVideoFrame::TPlayVideoFrame(QWidget* parent)
 
     Controlbar->OnSendOut = [this](std::string& Msg) { lesson_->SeekBarMessage(Msg); };
     Rectangle3->onClick = [this] { img_pauseClick(); };
-    Rectangle3->onDoubleClick = [this] { lesson_->ToggleScreen(); };
+    Rectangle3->onDoubleClick = [this] { doubleClicked(); };
     Rectangle3->onMove = [this] { lesson_->PointerMoved(); };
     img_play->onClick = [this] { img_pauseClick(); };
     img_pause->onClick = [this] { img_pauseClick(); };
@@ -146,6 +150,35 @@ void TPlayVideoFrame::BackPress() { lesson_->BackPress(); }
 void TPlayVideoFrame::img_pauseClick() { lesson_->TogglePlay(); }
 void TPlayVideoFrame::img_forwardClick() { lesson_->StepForward(); }
 void TPlayVideoFrame::img_backwardClick() { lesson_->StepBackward(); }
+
+void TPlayVideoFrame::doubleClicked()
+{
+    lesson_->ToggleScreen();
+    // The dashboard has moved the frame by now; the keys come to it while it fills the screen.
+    if (lesson_->screenStatus() == 1)
+        setFocus(Qt::OtherFocusReason);
+}
+
+bool TPlayVideoFrame::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == img_play && event->type() == QEvent::MouseButtonDblClick &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        platform::gui::runGuarded("Rectangle3DblClick", [this] { doubleClicked(); });
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TPlayVideoFrame::keyPressEvent(QKeyEvent* event)
+{
+    bool left = false;
+    if (event->key() == Qt::Key_Escape)
+        platform::gui::runGuarded("LeaveFullScreen", [this, &left] { left = lesson_->LeaveFullScreen(); });
+    if (left)
+        event->accept();
+    else
+        QWidget::keyPressEvent(event);
+}
 
 void TPlayVideoFrame::resizeEvent(QResizeEvent* event)
 {

@@ -3,7 +3,8 @@
 // (play/pause), double clicks (full screen) and pointer movement, the big play mark while paused, the
 // fading step and "press again" marks, the frame's own control bar with its seek bar (kept hidden: the
 // dashboard's panel carries the controls) and the corner badge. The dashboard makes one frame, reuses
-// it for every chapter and hears from it through OnSendOut (messages in VideoLesson.h).
+// it for every chapter and hears from it through OnSendOut (messages in VideoLesson.h). A double click
+// anywhere on the picture (the play mark included) flips full screen; Esc leaves it.
 
 #include <QWidget>
 
@@ -75,8 +76,14 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    // Esc leaves full screen.
+    void keyPressEvent(QKeyEvent* event) override;
+    // The play mark passes double clicks to the picture.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // A double click on the picture; in full screen the frame takes the keys, so that Esc reaches it.
+    void doubleClicked();
     void Layout1Resize();
     // Shows what the lesson's state says.
     void applyState();

@@ -124,6 +124,7 @@ void VideoLesson::StartPlayVideo(const std::string& fileName)
 {
     try {
         log(this, "StartPlayVideo-1");
+        ended_ = false;
         player_.OpenMovie(fileName, false, true);
         log(this, "StartPlayVideo-2");
         // A new movie plays: the panel shows it playing, whatever the last one did.
@@ -165,6 +166,7 @@ void VideoLesson::StartPlayVideo(const std::vector<std::string>& sourceNames, co
 
 void VideoLesson::SetPlayProgress(double value)
 {
+    ended_ = false;
     player_.Pause();
     player_.SetPosition(value);
     player_.Play();
@@ -197,7 +199,10 @@ void VideoLesson::TogglePlay()
     if (!player_.Playing())
         return;
     if (player_.Paused()) {
-        player_.Play();
+        if (ended_)
+            startAgain();
+        else
+            player_.Play();
         pauseEnabled_ = true;
         playMarkShown_ = false;
         changed();
@@ -209,6 +214,34 @@ void VideoLesson::TogglePlay()
         changed();
         send("pause");
     }
+}
+
+void VideoLesson::startAgain()
+{
+    ended_ = false;
+    if (!sources_.empty()) {
+        const bool onFirstPart = currentSourceIndex_ == 0 || sources_.size() == 1;
+        currentSourceIndex_ = 0;
+        if (!onFirstPart) {
+            if (auto first = partFile(0); first && fileExists(*first)) {
+                updateTimeOn_ = false;
+                player_.CloseMovie();
+                StartPlayVideo(*first);
+                return;
+            }
+        }
+    }
+    player_.SetPosition(0);
+    player_.Play();
+}
+
+bool VideoLesson::LeaveFullScreen()
+{
+    if (screenStatus_ != 1)
+        return false;
+    screenStatus_ = 0;
+    send("normalscreen");
+    return true;
 }
 
 void VideoLesson::ToggleScreen()
@@ -227,6 +260,7 @@ void VideoLesson::ToggleScreen()
 
 void VideoLesson::StepForward()
 {
+    ended_ = false;
     auto tip = OnForwardTip;
     if (tip)
         tip();
@@ -235,6 +269,7 @@ void VideoLesson::StepForward()
 
 void VideoLesson::StepBackward()
 {
+    ended_ = false;
     auto tip = OnBackwardTip;
     if (tip)
         tip();
@@ -246,6 +281,7 @@ void VideoLesson::PlaybackFinished()
     try {
         if (sources_.empty()) {
             TogglePlay();
+            ended_ = true;
             return;
         }
         ++currentSourceIndex_;
@@ -260,6 +296,7 @@ void VideoLesson::PlaybackFinished()
         }
         // The last part has ended, or the next one is missing: the panel shows the lesson paused.
         TogglePlay();
+        ended_ = true;
     } catch (const std::exception& error) {
         log(this, std::string("AVPlayer1PlaybackFinished failed: ") + error.what());
     }
@@ -307,6 +344,7 @@ void VideoLesson::BackPress()
             player_.CloseMovie();
         updateTimeOn_ = false;
         backPressCount_ = 0;
+        ended_ = false;
         playMarkShown_ = false;
         dissolveOn_ = false;
         // The dashboard puts a closed lesson back in its normal layer.

@@ -64,10 +64,14 @@ public:
     void SetPlayProgress(double value);
     // The seek bar's "pos N".
     void SeekBarMessage(const std::string& Msg);
-    // The play/pause toggle (the pause button, a click on the picture or on the play mark).
+    // The play/pause toggle (the pause button, a click on the picture or on the play mark). After the
+    // lesson's end it plays the lesson again from its start.
     void TogglePlay();
     // A double click on the picture: flips full screen and undoes the toggle of its first click.
     void ToggleScreen();
+    // Esc: back to the normal screen from full screen ("normalscreen"), the play state as it was; false
+    // when not in full screen.
+    bool LeaveFullScreen();
     void StepForward();
     void StepBackward();
     // The player's playback-finished event.
@@ -100,6 +104,8 @@ private:
     void changed();
     std::optional<std::string> partFile(std::size_t index) const;
     bool fileExists(const std::string& path) const;
+    // The lesson ended and the student plays it again: from the start of its first part.
+    void startAgain();
 
     platform::media::MediaPlayer& player_;
     platform::media::StreamRegistration stream_;
@@ -114,6 +120,8 @@ private:
     bool barBelow_ = false;
     bool playMarkShown_ = false;
     bool pauseEnabled_ = true;
+    // Played to its end (the last part, or a part before a missing one), and not moved since.
+    bool ended_ = false;
 };
 
 }  // namespace client::study

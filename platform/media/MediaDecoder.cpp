@@ -17,6 +17,7 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
+#include <libavutil/display.h>
 #include <libavutil/mem.h>
 #include <libavutil/opt.h>
 #include <libswresample/swresample.h>
@@ -33,6 +34,11 @@ constexpr const char* AllowedFormats = "mov,mp4,ogg,wav,matroska,avi,flv,mpeg,mp
 constexpr int IoBufferSize = 32 * 1024;
 // A decoded audio frame longer than this many samples per channel is damage.
 constexpr int MaxAudioFrameSamples = 1 << 20;
+// Read errors in a row after which the input counts as ended: a damaged stretch costs a few (the
+// demuxer looks for its next packet in each), a reader that fails for good would never stop.
+constexpr int MaxReadErrors = 1000;
+// How far a seek in a container without an index is moved back, at most, to find a key frame.
+constexpr double MaxSeekBack = 64;
 // Packets read ahead for one stream while the other is asked for. Real files keep their streams within
 // a few seconds of each other; beyond this the stream asked for is given up.
 constexpr std::size_t MaxQueuedPacketBytes = std::size_t{96} << 20;
@@ -42,12 +48,16 @@ constexpr std::size_t MaxQueuedPackets = 20000;
 constexpr int PictureRowAlignment = 16;  // pixels
 constexpr std::size_t PictureSlack = 256;  // bytes
 
-// Pictures given back are kept for the next ones of their size: a movie's pictures are all alike, and
-// fresh memory for each would cost the kernel a zeroed page per 4 KiB of every frame.
+// Pictures given back are kept for the next ones of their size while a movie is open: a movie's
+// pictures are all alike, and fresh memory for each would cost the kernel a zeroed page per 4 KiB of
+// every frame. Once no movie is open they are all freed, so a closed movie holds no picture memory.
 struct RecycledPictures {
     static constexpr std::size_t Kept = 12;
+    static constexpr std::size_t KeptBytes = std::size_t{128} << 20;
     std::mutex mutex;
     std::vector<std::pair<void*, std::size_t>> free;
+    std::size_t freeBytes = 0;
+    int openDecoders = 0;
 };
 
 // Never destroyed: a picture may be given back while the program's statics are being torn down.
@@ -57,6 +67,8 @@ RecycledPictures& recycledPictures()
     return *pictures;
 }
 
+void freePicture(void* data) { ::operator delete(data, std::align_val_t{64}); }
+
 void* allocatePicture(std::size_t bytes)
 {
     RecycledPictures& recycled = recycledPictures();
@@ -65,6 +77,7 @@ void* allocatePicture(std::size_t bytes)
         for (auto it = recycled.free.begin(); it != recycled.free.end(); ++it) {
             if (it->second == bytes) {
                 void* data = it->first;
+                recycled.freeBytes -= bytes;
                 recycled.free.erase(it);
                 return data;
             }
@@ -76,18 +89,54 @@ void* allocatePicture(std::size_t bytes)
 void releasePicture(void* data, std::size_t bytes)
 {
     RecycledPictures& recycled = recycledPictures();
-    std::pair<void*, std::size_t> dropped{data, bytes};
+    std::vector<void*> dropped;
     {
         std::lock_guard lock(recycled.mutex);
-        recycled.free.emplace_back(data, bytes);
-        if (recycled.free.size() <= RecycledPictures::Kept)
-            return;
-        // The oldest goes: after a change of size, the old pictures are the ones no longer asked for.
-        dropped = recycled.free.front();
-        recycled.free.erase(recycled.free.begin());
+        if (recycled.openDecoders == 0) {
+            dropped.push_back(data);
+        } else {
+            recycled.free.emplace_back(data, bytes);
+            recycled.freeBytes += bytes;
+            // The oldest go: after a change of size, the old pictures are the ones no longer asked for.
+            while (recycled.free.size() > RecycledPictures::Kept || recycled.freeBytes > RecycledPictures::KeptBytes) {
+                dropped.push_back(recycled.free.front().first);
+                recycled.freeBytes -= recycled.free.front().second;
+                recycled.free.erase(recycled.free.begin());
+            }
+        }
     }
-    ::operator delete(dropped.first, std::align_val_t{64});
+    for (void* picture : dropped)
+        freePicture(picture);
 }
+
+// Counts the open movies for the recycled pictures while it lives.
+class RecycledPicturesUser {
+public:
+    RecycledPicturesUser()
+    {
+        RecycledPictures& recycled = recycledPictures();
+        std::lock_guard lock(recycled.mutex);
+        ++recycled.openDecoders;
+    }
+    ~RecycledPicturesUser()
+    {
+        RecycledPictures& recycled = recycledPictures();
+        std::vector<std::pair<void*, std::size_t>> dropped;
+        {
+            std::lock_guard lock(recycled.mutex);
+            if (--recycled.openDecoders == 0) {
+                dropped.swap(recycled.free);
+                recycled.freeBytes = 0;
+            }
+        }
+        for (const auto& picture : dropped)
+            freePicture(picture.first);
+    }
+    RecycledPicturesUser(const RecycledPicturesUser&) = delete;
+    RecycledPicturesUser& operator=(const RecycledPicturesUser&) = delete;
+};
+
+std::atomic<void (*)()> pictureDecodedHook{nullptr};
 
 std::mutex pictureAllocatorMutex;
 PictureAllocator currentPictureAllocator{allocatePicture, releasePicture};
@@ -222,6 +271,7 @@ struct StreamDecoder {
     bool drained = false;
     bool packetInDecoder = false;  // a packet was sent and its frames may not all have been received
     double skipUntil = -1;  // pieces ending before this are left out (accurate seek)
+    bool holding = false;  // video: a picture left out is kept in Impl::held
     std::deque<AVPacket*> packets;  // read and not yet sent to the decoder
     double lastPts = 0;  // of the last piece handed out
 };
@@ -240,22 +290,81 @@ void freeDecoder(StreamDecoder& decoder)
     decoder.index = -1;
 }
 
+// Quarter turns clockwise that the stream's display matrix asks for (a phone filmed upright stores its
+// pictures on their side), to the nearest quarter.
+int displayQuarterTurns(const AVStream* stream)
+{
+    std::size_t size = 0;
+    const std::uint8_t* matrix = av_stream_get_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, &size);
+    if (matrix == nullptr || size < 9 * sizeof(std::int32_t))
+        return 0;
+    std::int32_t values[9];
+    std::memcpy(values, matrix, sizeof values);
+    // The matrix turns counterclockwise by this many degrees.
+    const double degrees = av_display_rotation_get(values);
+    if (!std::isfinite(degrees))
+        return 0;
+    const long quarters = std::lround(-degrees / 90);
+    return static_cast<int>(((quarters % 4) + 4) % 4);
+}
+
+// The picture turned clockwise by quarterTurns, into a buffer of its own (rows padded as the scaler's).
+PictureBuffer turnPicture(const PictureBuffer& source, int width, int height, int stride, int quarterTurns,
+                          int& turnedWidth, int& turnedHeight, int& turnedStride, int rowAlignment, std::size_t slack)
+{
+    const bool sideways = quarterTurns % 2 == 1;
+    turnedWidth = sideways ? height : width;
+    turnedHeight = sideways ? width : height;
+    turnedStride = (turnedWidth + rowAlignment - 1) / rowAlignment * rowAlignment;
+    PictureBuffer turned(static_cast<std::size_t>(turnedStride) * static_cast<std::size_t>(turnedHeight) * 4 + slack);
+    const std::uint32_t* from = source.data();
+    std::uint32_t* to = turned.data();
+    const auto at = [](int x, int y, int rowLength) {
+        return static_cast<std::size_t>(y) * static_cast<std::size_t>(rowLength) + static_cast<std::size_t>(x);
+    };
+    // In tiles, so that both pictures are walked within the cache.
+    constexpr int Tile = 32;
+    for (int ty = 0; ty < turnedHeight; ty += Tile) {
+        for (int tx = 0; tx < turnedWidth; tx += Tile) {
+            for (int y = ty; y < std::min(ty + Tile, turnedHeight); ++y) {
+                for (int x = tx; x < std::min(tx + Tile, turnedWidth); ++x) {
+                    int sx = x;
+                    int sy = y;
+                    switch (quarterTurns) {
+                    case 1: sx = y; sy = height - 1 - x; break;
+                    case 2: sx = width - 1 - x; sy = height - 1 - y; break;
+                    case 3: sx = width - 1 - y; sy = x; break;
+                    default: break;
+                    }
+                    to[at(x, y, turnedStride)] = from[at(sx, sy, stride)];
+                }
+            }
+        }
+    }
+    return turned;
+}
+
 }  // namespace
 
 struct MediaDecoder::Impl {
+    // First, so that it counts the movie as open for as long as any of its pictures can be made.
+    RecycledPicturesUser recycledPicturesUser;
     std::unique_ptr<ByteSource> source;
     IoState io;
     AVIOContext* avio = nullptr;
     AVFormatContext* format = nullptr;
     AVPacket* packet = nullptr;
     AVFrame* frame = nullptr;
+    AVFrame* held = nullptr;  // the last picture left out since one was given
     StreamDecoder audio;
     StreamDecoder video;
     bool inputEnded = false;
+    int readErrors = 0;  // in a row
     std::size_t queuedBytes = 0;  // of the packets waiting in both streams' queues
     double startSeconds = 0;
     double durationSeconds = 0;
     double nextAudioPts = 0;
+    int quarterTurns = 0;
 
     SwrContext* resampler = nullptr;
     int resamplerFormat = -1;
@@ -274,6 +383,7 @@ struct MediaDecoder::Impl {
         queuedBytes = 0;
         freeDecoder(audio);
         freeDecoder(video);
+        av_frame_free(&held);
         av_frame_free(&frame);
         av_packet_free(&packet);
         avformat_close_input(&format);
@@ -287,9 +397,16 @@ struct MediaDecoder::Impl {
     bool openDecoder(StreamDecoder& decoder, AVMediaType type);
     bool readPacket();
     void dropQueued(StreamDecoder& decoder);
-    bool receive(StreamDecoder& decoder, AudioChunk& audioOut, VideoFrame& videoOut);
+    bool receive(StreamDecoder& decoder, AudioChunk& audioOut, VideoFrame& videoOut,
+                 const std::function<bool(double)>& late = {});
+    // What to do with the picture just received; true when it is given out.
+    bool takePicture(VideoFrame& out, const std::function<bool(double)>& late);
     bool convertAudio(AudioChunk& out);
-    bool convertVideo(VideoFrame& out);
+    bool convertVideo(VideoFrame& out, double pts);
+    // Moves the input to seconds (to its first byte when atStart and the container allows it) and empties
+    // the streams; false when it cannot.
+    bool seekInput(double seconds, bool atStart = false);
+    bool keyFrameBy(double seconds);
     double seconds(const StreamDecoder& decoder, std::int64_t timestamp) const
     {
         return static_cast<double>(timestamp) * decoder.timeBase - startSeconds;
@@ -317,7 +434,8 @@ void MediaDecoder::Impl::open(const Options& options, const std::atomic<bool>* a
     format = avformat_alloc_context();
     packet = av_packet_alloc();
     frame = av_frame_alloc();
-    if (format == nullptr || packet == nullptr || frame == nullptr)
+    held = av_frame_alloc();
+    if (format == nullptr || packet == nullptr || frame == nullptr || held == nullptr)
         throw MediaError("out of memory");
     format->pb = avio;
     format->flags |= AVFMT_FLAG_CUSTOM_IO;
@@ -342,8 +460,8 @@ void MediaDecoder::Impl::open(const Options& options, const std::atomic<bool>* a
 
     if (options.audio)
         openDecoder(audio, AVMEDIA_TYPE_AUDIO);
-    if (options.video)
-        openDecoder(video, AVMEDIA_TYPE_VIDEO);
+    if (options.video && openDecoder(video, AVMEDIA_TYPE_VIDEO))
+        quarterTurns = displayQuarterTurns(format->streams[video.index]);
     if (audio.codec == nullptr && video.codec == nullptr)
         throw MediaError("no playable stream");
     if (audio.codec != nullptr) {
@@ -452,20 +570,12 @@ bool MediaDecoder::Impl::convertAudio(AudioChunk& out)
     return !out.samples.empty();
 }
 
-bool MediaDecoder::Impl::convertVideo(VideoFrame& out)
+bool MediaDecoder::Impl::convertVideo(VideoFrame& out, double pts)
 {
     const int width = frame->width;
     const int height = frame->height;
     if (width < 1 || height < 1 || width > MaxVideoWidth || height > MaxVideoHeight || frame->format < 0)
         return false;
-    const std::int64_t timestamp = frame->best_effort_timestamp;
-    out.pts = timestamp == AV_NOPTS_VALUE ? out.pts : seconds(video, timestamp);
-    if (video.skipUntil >= 0) {
-        // Half a frame of slack at 25 frames a second, so a seek onto a frame's time shows that frame.
-        if (out.pts < video.skipUntil - 0.02)
-            return false;
-        video.skipUntil = -1;
-    }
     // The JPEG formats are the plain ones at full range; naming them so keeps the scaler from being
     // made again for every frame.
     auto pixelFormat = static_cast<AVPixelFormat>(frame->format);
@@ -496,14 +606,25 @@ bool MediaDecoder::Impl::convertVideo(VideoFrame& out)
     int strides[4] = {stride * 4, 0, 0, 0};
     if (sws_scale(scaler, frame->data, frame->linesize, 0, height, planes, strides) != height)
         return false;
-    out.width = width;
-    out.height = height;
-    out.stride = stride;
-    out.pixels = std::move(pixels);
     const AVRational aspect = av_guess_sample_aspect_ratio(format, format->streams[video.index], frame);
-    const double pixelAspect = aspect.num > 0 && aspect.den > 0 ? av_q2d(aspect) : 1.0;
+    double pixelAspect = aspect.num > 0 && aspect.den > 0 ? av_q2d(aspect) : 1.0;
     // A damaged header may ask for any shape; beyond this it is not a picture anyone made.
-    out.pixelAspect = pixelAspect >= 1.0 / 16 && pixelAspect <= 16 ? pixelAspect : 1.0;
+    if (!(pixelAspect >= 1.0 / 16 && pixelAspect <= 16))
+        pixelAspect = 1.0;
+    out.pts = pts;
+    out.late = false;
+    if (quarterTurns == 0) {
+        out.width = width;
+        out.height = height;
+        out.stride = stride;
+        out.pixels = std::move(pixels);
+        out.pixelAspect = pixelAspect;
+        return true;
+    }
+    out.pixels = turnPicture(pixels, width, height, stride, quarterTurns, out.width, out.height, out.stride,
+                             PictureRowAlignment, PictureSlack);
+    // A pixel on its side is as tall as it was wide.
+    out.pixelAspect = quarterTurns % 2 == 1 ? 1.0 / pixelAspect : pixelAspect;
     return true;
 }
 
@@ -511,10 +632,18 @@ bool MediaDecoder::Impl::readPacket()
 {
     if (inputEnded)
         return false;
-    if (av_read_frame(format, packet) < 0) {
-        inputEnded = true;
-        return false;
+    for (;;) {
+        const int read = av_read_frame(format, packet);
+        if (read >= 0)
+            break;
+        // Only the real end of the input ends it (or our own abort); other errors are a damaged stretch
+        // that the demuxer reads past on the next call, as long as they do not go on and on.
+        if (read == AVERROR_EOF || read == AVERROR_EXIT || avio_feof(format->pb) || ++readErrors > MaxReadErrors) {
+            inputEnded = true;
+            return false;
+        }
     }
+    readErrors = 0;
     StreamDecoder* target = nullptr;
     if (packet->stream_index == audio.index && audio.codec != nullptr)
         target = &audio;
@@ -542,23 +671,62 @@ void MediaDecoder::Impl::dropQueued(StreamDecoder& decoder)
     clearPackets(decoder);
 }
 
+bool MediaDecoder::Impl::takePicture(VideoFrame& out, const std::function<bool(double)>& late)
+{
+    if (auto hook = pictureDecodedHook.load(std::memory_order_relaxed))
+        hook();
+    const std::int64_t timestamp = frame->best_effort_timestamp;
+    const double pts = timestamp == AV_NOPTS_VALUE ? video.lastPts : seconds(video, timestamp);
+    // Half a frame of slack at 25 frames a second, so a seek onto a frame's time shows that frame.
+    const bool beforeTarget = video.skipUntil >= 0 && pts < video.skipUntil - 0.02;
+    const bool tooLate = !beforeTarget && late && late(pts);
+    if (beforeTarget || tooLate) {
+        // Kept, in case the stream ends before a picture is given: the last one then is.
+        av_frame_unref(held);
+        av_frame_move_ref(held, frame);
+        video.holding = true;
+        if (tooLate) {
+            out.pts = pts;
+            out.late = true;
+            out.width = out.height = out.stride = 0;
+            out.pixels = PictureBuffer();
+            video.lastPts = pts;
+        }
+        return tooLate;
+    }
+    video.skipUntil = -1;
+    if (!convertVideo(out, pts))
+        return false;
+    av_frame_unref(held);
+    video.holding = false;
+    video.lastPts = pts;
+    return true;
+}
+
 // Decodes the next piece of one stream, reading packets (and queueing those of the other stream) as
 // needed.
-bool MediaDecoder::Impl::receive(StreamDecoder& decoder, AudioChunk& audioOut, VideoFrame& videoOut)
+bool MediaDecoder::Impl::receive(StreamDecoder& decoder, AudioChunk& audioOut, VideoFrame& videoOut,
+                                 const std::function<bool(double)>& late)
 {
     if (decoder.codec == nullptr)
         return false;
-    StreamDecoder& other = &decoder == &audio ? video : audio;
+    const bool isAudio = &decoder == &audio;
+    StreamDecoder& other = isAudio ? video : audio;
     while (!decoder.drained) {
         if (decoder.packetInDecoder || decoder.flushSent) {
             const int received = avcodec_receive_frame(decoder.codec, frame);
             if (received == 0) {
-                const bool produced = &decoder == &audio ? convertAudio(audioOut) : convertVideo(videoOut);
-                av_frame_unref(frame);
-                if (produced) {
-                    decoder.lastPts = &decoder == &audio ? audioOut.pts : videoOut.pts;
-                    return true;
+                bool produced = false;
+                if (isAudio) {
+                    produced = convertAudio(audioOut);
+                    if (produced)
+                        decoder.lastPts = audioOut.pts;
+                } else {
+                    produced = takePicture(videoOut, late);
                 }
+                av_frame_unref(frame);
+                if (produced)
+                    return true;
                 continue;
             }
             // While draining, anything but a frame ends the decoder, so a damaged tail cannot loop.
@@ -593,7 +761,68 @@ bool MediaDecoder::Impl::receive(StreamDecoder& decoder, AudioChunk& audioOut, V
         if (avcodec_send_packet(decoder.codec, nullptr) < 0)
             decoder.drained = true;
     }
+    // Every picture since the last one given was left out: the last of them is the stream's last.
+    if (!isAudio && decoder.holding) {
+        decoder.holding = false;
+        av_frame_move_ref(frame, held);
+        const std::int64_t timestamp = frame->best_effort_timestamp;
+        const double pts = timestamp == AV_NOPTS_VALUE ? decoder.lastPts : seconds(decoder, timestamp);
+        const bool produced = convertVideo(videoOut, pts);
+        av_frame_unref(frame);
+        decoder.skipUntil = -1;
+        return produced;
+    }
     return false;
+}
+
+bool MediaDecoder::Impl::seekInput(double seconds, bool atStart)
+{
+    const auto target = static_cast<std::int64_t>((seconds + startSeconds) * AV_TIME_BASE);
+    // The first key frame may be stamped before the movie's start, where no time stamp reaches it.
+    const bool byBytes = atStart && (format->iformat->flags & AVFMT_NO_BYTE_SEEK) == 0;
+    const bool moved = (byBytes && av_seek_frame(format, -1, 0, AVSEEK_FLAG_BYTE) >= 0) ||
+                       avformat_seek_file(format, -1, std::numeric_limits<std::int64_t>::min(), target, target, 0) >= 0 ||
+                       av_seek_frame(format, -1, target, AVSEEK_FLAG_BACKWARD) >= 0;
+    inputEnded = !moved;
+    readErrors = 0;
+    for (StreamDecoder* decoder : {&audio, &video}) {
+        dropQueued(*decoder);
+        if (decoder->codec == nullptr)
+            continue;
+        avcodec_flush_buffers(decoder->codec);
+        decoder->flushSent = false;
+        decoder->drained = false;
+        decoder->packetInDecoder = false;
+        decoder->holding = false;
+    }
+    av_frame_unref(held);
+    return moved;
+}
+
+bool MediaDecoder::Impl::keyFrameBy(double seconds)
+{
+    if (video.codec == nullptr || inputEnded)
+        return true;
+    std::size_t looked = 0;
+    for (;;) {
+        for (; looked < video.packets.size(); ++looked) {
+            const AVPacket* queued = video.packets[looked];
+            const std::int64_t decodeTime = queued->dts != AV_NOPTS_VALUE ? queued->dts : queued->pts;
+            const std::int64_t showTime = queued->pts != AV_NOPTS_VALUE ? queued->pts : queued->dts;
+            if (showTime == AV_NOPTS_VALUE)
+                continue;
+            if ((queued->flags & AV_PKT_FLAG_KEY) != 0 && this->seconds(video, showTime) <= seconds + 0.02)
+                return true;
+            if (decodeTime != AV_NOPTS_VALUE && this->seconds(video, decodeTime) > seconds + 0.02)
+                return false;
+        }
+        // Reading ahead stops where reading for the picture would.
+        if (queuedBytes > MaxQueuedPacketBytes || audio.packets.size() > MaxQueuedPackets ||
+            video.packets.size() > MaxQueuedPackets)
+            return true;
+        if (!readPacket())
+            return false;
+    }
 }
 
 MediaDecoder::MediaDecoder(const std::string& name, const Options& options, const std::atomic<bool>* abort)
@@ -634,6 +863,8 @@ PictureAllocator setPictureAllocator(PictureAllocator allocator)
         currentPictureAllocator = allocator;
     return previous;
 }
+
+void setPictureDecodedHook(void (*hook)()) { pictureDecodedHook.store(hook, std::memory_order_relaxed); }
 
 PictureBuffer::PictureBuffer(std::size_t bytes)
 {
@@ -693,17 +924,24 @@ bool MediaDecoder::nextAudio(AudioChunk& audio)
     return impl_->receive(impl_->audio, audio, unused);
 }
 
-bool MediaDecoder::nextVideo(VideoFrame& video)
+bool MediaDecoder::nextVideo(VideoFrame& video, const std::function<bool(double)>& late)
 {
     AudioChunk unused;
-    return impl_->receive(impl_->video, unused, video);
+    return impl_->receive(impl_->video, unused, video, late);
 }
 
-void MediaDecoder::dropAudio()
+void MediaDecoder::skipPictures(Skip skip)
 {
-    impl_->dropQueued(impl_->audio);
-    freeDecoder(impl_->audio);
+    if (impl_->video.codec == nullptr)
+        return;
+    switch (skip) {
+    case Skip::Nothing: impl_->video.codec->skip_frame = AVDISCARD_DEFAULT; break;
+    case Skip::NonReference: impl_->video.codec->skip_frame = AVDISCARD_NONREF; break;
+    case Skip::AllButKeyFrames: impl_->video.codec->skip_frame = AVDISCARD_NONKEY; break;
+    }
 }
+
+int MediaDecoder::quarterTurns() const { return impl_->quarterTurns; }
 
 bool MediaDecoder::next(Kind& kind, AudioChunk& audio, VideoFrame& video)
 {
@@ -732,18 +970,18 @@ void MediaDecoder::seek(double seconds)
 {
     Impl& d = *impl_;
     seconds = std::max(0.0, seconds);
-    const auto target = static_cast<std::int64_t>((seconds + d.startSeconds) * AV_TIME_BASE);
-    const bool moved = avformat_seek_file(d.format, -1, std::numeric_limits<std::int64_t>::min(), target, target, 0) >= 0 ||
-                       av_seek_frame(d.format, -1, target, AVSEEK_FLAG_BACKWARD) >= 0;
-    d.inputEnded = !moved;
+    bool moved = d.seekInput(seconds);
+    // Without an index (MPEG-TS) the input lands anywhere between key frames, and the pictures up to the
+    // next key frame do not decode: step back until a key frame comes at or before the target.
+    for (double back = 1; moved && !d.keyFrameBy(seconds) && back <= MaxSeekBack; back *= 2) {
+        const double from = std::max(0.0, seconds - back);
+        moved = d.seekInput(from, from == 0);
+        if (from == 0)
+            break;
+    }
     for (StreamDecoder* decoder : {&d.audio, &d.video}) {
-        d.dropQueued(*decoder);
         if (decoder->codec == nullptr)
             continue;
-        avcodec_flush_buffers(decoder->codec);
-        decoder->flushSent = false;
-        decoder->drained = false;
-        decoder->packetInDecoder = false;
         decoder->skipUntil = seconds;
         decoder->lastPts = seconds;
     }

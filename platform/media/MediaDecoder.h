@@ -3,11 +3,13 @@
 // audio (signed 16-bit, interleaved, at the rate and channel count asked for) and video frames (32-bit
 // RGB) from it, each stream on its own: packets of the stream not asked for wait in its queue, so a
 // file whose streams lie apart (fragments, late sound) never holds one stream back behind the other.
+// Pictures come upright: a movie's display rotation (a phone filmed upright) is applied to them.
 // Media is read only through our own byte source, from a registered memory stream ("stream:N.ext") or
 // a file, never through FFmpeg's protocols.
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -33,8 +35,13 @@ struct PictureAllocator {
     void (*release)(void* data, std::size_t bytes) = nullptr;
 };
 // Makes the pictures decoded from now on come from allocator; returns the one used before. Pictures
-// already made are given back to the allocator that made them.
+// already made are given back to the allocator that made them. The allocator in use at first keeps
+// pictures given back for the next ones while a movie is open, and frees them all once none is.
 PictureAllocator setPictureAllocator(PictureAllocator allocator);
+
+// Called on the decoding thread for every picture a codec gives, before it is converted; null for none.
+// Lets a test make decoding as slow as a weak machine's.
+void setPictureDecodedHook(void (*hook)());
 
 // Memory of one picture, from the picture allocator. Move only.
 class PictureBuffer {
@@ -64,6 +71,8 @@ struct VideoFrame {
     // Width of a pixel over its height as the movie is to be shown (1 for square pixels).
     double pixelAspect = 1;
     PictureBuffer pixels;  // rows of stride pixels, 0xffRRGGBB, top to bottom
+    // Decoded too late to be shown (see MediaDecoder::nextVideo): not converted, no pixels.
+    bool late = false;
 
     std::uint32_t pixel(int x, int y) const
     {
@@ -109,20 +118,29 @@ public:
     int audioRate() const;
     int audioChannels() const;
 
-    // The next decoded piece of one stream; false once that stream is drained (or the media ends in
-    // damage, or the other stream's waiting packets pass their limit before this one's next packet
-    // comes). A damaged packet costs only itself.
+    // The next decoded piece of one stream; false once that stream is drained (or the other stream's
+    // waiting packets pass their limit before this one's next packet comes). A damaged packet costs
+    // only itself, and a damaged stretch of the input is read past: only its real end ends the media.
     bool nextAudio(AudioChunk& audio);
-    bool nextVideo(VideoFrame& video);
-    // Leaves the sound out from now on (no device to play it): its packets are no longer kept.
-    void dropAudio();
+    // A picture for which late(pts) holds comes back at once, not converted (late set, no pixels). When
+    // the stream ends after pictures that were left out (late, or before a seek's target), the last of
+    // them is converted and given, so a seek to the end still has a picture to show.
+    bool nextVideo(VideoFrame& video, const std::function<bool(double pts)>& late = {});
+    // Pictures the codec leaves out, to catch up with a clock it cannot keep up with: none, those no
+    // other picture is decoded from, or all but the key frames.
+    enum class Skip { Nothing, NonReference, AllButKeyFrames };
+    void skipPictures(Skip skip);
+    // Quarter turns clockwise the pictures are given turned by (0 to 3), from the movie's display matrix.
+    int quarterTurns() const;
 
     enum class Kind { Audio, Video };
     // The next decoded piece of either stream, the one that is behind first; false once every stream
     // is drained.
     bool next(Kind& kind, AudioChunk& audio, VideoFrame& video);
 
-    // Goes to seconds; pieces before it are left out by next(). Failing seeks end the media.
+    // Goes to seconds; pieces before it are left out by next(). In a container without an index the
+    // input is moved back until a key frame of the picture comes at or before seconds, so the picture
+    // there decodes whole. Failing seeks end the media.
     void seek(double seconds);
 
 private:

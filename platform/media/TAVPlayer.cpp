@@ -28,6 +28,20 @@ constexpr std::size_t MinQueuedFrames = 2;
 constexpr std::size_t MaxQueuedPictureBytes = std::size_t{64} << 20;
 constexpr auto WorkerPause = std::chrono::milliseconds(5);
 constexpr int PresentInterval = 10;
+// Sound decoded ahead of the device: the ring holds a second; the device is fed once this much is in it
+// (after opening, seeking, or running dry), so it never starts on a trickle.
+constexpr double RingSeconds = 1.0;
+constexpr double PrimeSeconds = 0.2;
+// After opening or seeking, sound that is ready waits this long at most for the first picture.
+constexpr auto MaxPictureWait = std::chrono::milliseconds(500);
+// Without a device the sound is decoded this far ahead of the wall clock, only to learn where it ends.
+constexpr double SilentAheadSeconds = 1.0;
+// A picture decoded later than this behind the clock is not converted. While pictures come late the
+// decoder skips the frames no other frame needs, and all but the key frames once they come further
+// behind than FarBehindSeconds, until one comes CaughtUpSeconds ahead of the clock.
+constexpr double LateSeconds = 0.04;
+constexpr double FarBehindSeconds = 0.25;
+constexpr double CaughtUpSeconds = 0.1;
 
 // SDL's audio is started once, on the first movie with sound, and kept for the program's life: starting
 // it for every short feedback sound would delay each one.
@@ -37,75 +51,18 @@ bool audioReady()
     return ready;
 }
 
-}  // namespace
-
-struct TAVPlayer::Session {
-    std::unique_ptr<MediaDecoder> decoder;  // the worker's alone once it runs
-    double duration = 0;
-    bool hasVideo = false;
-    int rate = 0;
-    int channels = 0;
-    SDL_AudioDeviceID device = 0;  // 0: the wall clock is the master clock
-    std::atomic<bool> abort{false};
-    std::shared_ptr<WorkerControl> control;
-    std::function<void(const PresentedSound&)> onSoundPresented;  // called on the audio thread
-
-    mutable std::mutex mutex;
-    // Audio handed to the device, a ring of interleaved samples; sample k after the clock's base
-    // belongs at base + k / rate in the movie.
-    std::vector<std::int16_t> ring;
-    std::size_t ringHead = 0;
-    std::size_t ringCount = 0;
-    // Clock: base + frames handed to the device / rate, the last block counted as it plays out (audio),
-    // or base + time since resumed (wall).
-    double base = 0;
-    std::int64_t playedFrames = 0;
-    std::int64_t blockFrames = 0;  // of the last block handed over, within playedFrames
-    Clock::time_point blockAt = Clock::now();
-    Clock::time_point resumedAt = Clock::now();
-    bool paused = true;
-    // Video frames decoded and not yet due.
-    std::deque<VideoFrame> frames;
-    bool showNextAtOnce = true;  // after opening or seeking, the first frame is shown whatever the clock
-    // Seeking: the main thread asks, the worker carries it out.
-    bool seekPending = false;
-    double seekTarget = 0;
-    std::uint64_t seekSerial = 0;
-    // The sound has all been handed to the ring (or there is none): from then on silence is clock time.
-    bool soundDone = false;
-    bool inputDone = false;
-    double endPts = 0;  // end of the last piece decoded
-    bool finishedRaised = false;
-
-    double clockLocked() const
-    {
-        if (paused)
-            return base;
-        if (device != 0) {
-            const double inBlock = std::min(std::chrono::duration<double>(Clock::now() - blockAt).count(),
-                                            static_cast<double>(blockFrames) / rate);
-            return base + static_cast<double>(playedFrames - blockFrames) / rate + inBlock;
-        }
-        return base + std::chrono::duration<double>(Clock::now() - resumedAt).count();
-    }
-
-    // Restarts the clock at base.
-    void restartClockLocked()
-    {
-        playedFrames = 0;
-        blockFrames = 0;
-        resumedAt = Clock::now();
-    }
-
-    static void audioCallback(void* user, Uint8* stream, int length);
-    void run(WorkerControl& control);
-    bool interrupted(const WorkerControl& control, std::uint64_t serial) const
-    {
-        return control.stopRequested() || seekSerial != serial;
-    }
-};
-
-namespace {
+// Sample frames of one device block: the power of two nearest 20 ms. The clock moves on within a block
+// by the wall clock, so a short block keeps it close to what sounds.
+Uint16 deviceBlockFrames(int rate)
+{
+    const int target = std::max(rate / 50, 1);
+    int frames = 64;
+    while (frames * 2 <= target)
+        frames *= 2;
+    if (frames * 2 - target < target - frames)
+        frames *= 2;
+    return static_cast<Uint16>(std::clamp(frames, 64, 4096));
+}
 
 // The worker's sound not yet in the ring: silence that fills a gap in the movie's sound, then samples.
 struct PendingSound {
@@ -152,6 +109,146 @@ struct PendingSound {
 
 }  // namespace
 
+struct TAVPlayer::Session {
+    std::unique_ptr<MediaDecoder> decoder;  // the worker's alone once it runs
+    double duration = 0;
+    bool hasVideo = false;
+    int rate = 0;
+    int channels = 0;
+    SDL_AudioDeviceID device = 0;  // 0: the wall clock is the master clock
+    std::atomic<bool> abort{false};
+    std::shared_ptr<WorkerControl> control;
+    std::function<void(const PresentedSound&)> onSoundPresented;  // called on the audio thread
+
+    mutable std::mutex mutex;
+    // Audio handed to the device, a ring of interleaved samples; sample k after the clock's base
+    // belongs at base + k / rate in the movie.
+    std::vector<std::int16_t> ring;
+    std::size_t ringHead = 0;
+    std::size_t ringCount = 0;
+    // Clock: base + frames handed to the device / rate, the last block counted as it plays out (audio),
+    // or base + time since resumed (wall).
+    double base = 0;
+    std::int64_t playedFrames = 0;
+    std::int64_t blockFrames = 0;  // of the last block handed over, within playedFrames
+    Clock::time_point blockAt = Clock::now();
+    Clock::time_point resumedAt = Clock::now();
+    bool paused = true;
+    // The device is given no sound (and the clock holds) until the worker has queued enough.
+    bool priming = true;
+    // After opening or seeking, the sound waits for the first picture too, for a while.
+    bool awaitingPicture = false;
+    Clock::time_point soundReadyAt{};  // while priming: since when the sound alone would do
+    // Video frames decoded and not yet due.
+    std::deque<VideoFrame> frames;
+    bool showNextAtOnce = true;  // after opening or seeking, the first frame is shown whatever the clock
+    // Seeking: the main thread asks, the worker carries it out.
+    bool seekPending = false;
+    double seekTarget = 0;
+    std::uint64_t seekSerial = 0;
+    // The sound has all been handed to the ring (or decoded, without a device, or there is none): from
+    // then on silence is clock time.
+    bool soundDone = false;
+    bool inputDone = false;
+    double endPts = 0;  // end of the last piece decoded
+    bool finishedRaised = false;
+
+    double clockLocked() const
+    {
+        if (paused)
+            return base;
+        if (device != 0) {
+            const double inBlock = std::min(std::chrono::duration<double>(Clock::now() - blockAt).count(),
+                                            static_cast<double>(blockFrames) / rate);
+            return base + static_cast<double>(playedFrames - blockFrames) / rate + inBlock;
+        }
+        return base + std::chrono::duration<double>(Clock::now() - resumedAt).count();
+    }
+
+    // Where the sound handed to the device ends. A block handed over plays out whatever comes after, so
+    // this is where a pause leaves the clock.
+    double handedEndLocked() const { return base + static_cast<double>(playedFrames) / rate; }
+
+    // Restarts the clock at base.
+    void restartClockLocked()
+    {
+        playedFrames = 0;
+        blockFrames = 0;
+        resumedAt = Clock::now();
+    }
+
+    // Everything decoded for the old place goes; the clock starts again at pts, held until the sound is
+    // ready.
+    void restartAtLocked(double pts)
+    {
+        ringHead = 0;
+        ringCount = 0;
+        frames.clear();
+        base = pts;
+        restartClockLocked();
+        showNextAtOnce = true;
+        priming = device != 0;
+        awaitingPicture = hasVideo;
+        soundReadyAt = {};
+        soundDone = false;
+        inputDone = false;
+        endPts = pts;
+        finishedRaised = false;
+    }
+
+    // The device gets sound once PrimeSeconds are queued (or all there is, or a full ring) and, after
+    // opening or seeking, the first picture is there to go with it or MaxPictureWait has passed.
+    void startSoundWhenReadyLocked(Clock::time_point now = Clock::now())
+    {
+        if (!priming || device == 0)
+            return;
+        const auto perFrame = static_cast<std::size_t>(channels);
+        const bool enough = ringCount >= static_cast<std::size_t>(PrimeSeconds * rate) * perFrame || soundDone ||
+                            ringCount + perFrame > ring.size();
+        if (!enough) {
+            soundReadyAt = {};
+            return;
+        }
+        if (soundReadyAt == Clock::time_point{})
+            soundReadyAt = now;
+        if (!awaitingPicture || now - soundReadyAt >= MaxPictureWait)
+            priming = false;
+    }
+
+    // Hands up to wanted samples from the ring to out; returns how many.
+    std::size_t takeFromRingLocked(std::int16_t* out, std::size_t wanted)
+    {
+        const std::size_t capacity = ring.size();
+        const std::size_t copied = std::min(wanted, ringCount);
+        const std::size_t first = std::min(copied, capacity - ringHead);
+        std::memcpy(out, ring.data() + ringHead, first * sizeof(std::int16_t));
+        std::memcpy(out + first, ring.data(), (copied - first) * sizeof(std::int16_t));
+        ringHead = (ringHead + copied) % capacity;
+        ringCount -= copied;
+        return copied;
+    }
+
+    // Counts a block handed to the device into the clock; returns the movie time of its first sample.
+    double countBlockLocked(std::size_t copied, std::size_t wanted, Clock::time_point now)
+    {
+        // Silence is clock time only once the sound has ended before the picture. While the sound is
+        // merely late from the decoder, the clock holds (the picture waits for it) and the device waits
+        // for a cushion of sound again rather than playing it in crumbs.
+        if (copied < wanted && !soundDone)
+            priming = true;
+        const std::size_t counted = copied < wanted && soundDone ? wanted : copied;
+        const double blockPts = handedEndLocked();
+        blockFrames = static_cast<std::int64_t>(counted / static_cast<std::size_t>(channels));
+        blockAt = now;
+        playedFrames += blockFrames;
+        return blockPts;
+    }
+
+    static void audioCallback(void* user, Uint8* stream, int length);
+    struct Worker;
+    void run(WorkerControl& control);
+};
+
 void TAVPlayer::Session::audioCallback(void* user, Uint8* stream, int length)
 {
     auto* session = static_cast<Session*>(user);
@@ -162,158 +259,275 @@ void TAVPlayer::Session::audioCallback(void* user, Uint8* stream, int length)
     const Clock::time_point now = Clock::now();
     {
         std::lock_guard lock(session->mutex);
-        if (!session->seekPending && !session->paused) {
-            const std::size_t capacity = session->ring.size();
-            copied = std::min(wanted, session->ringCount);
-            const std::size_t first = std::min(copied, capacity - session->ringHead);
-            std::memcpy(out, session->ring.data() + session->ringHead, first * sizeof(std::int16_t));
-            std::memcpy(out + first, session->ring.data(), (copied - first) * sizeof(std::int16_t));
-            session->ringHead = (session->ringHead + copied) % capacity;
-            session->ringCount -= copied;
-            // Silence is clock time only once the sound has ended before the picture. While the sound is
-            // merely late from the decoder, an underrun holds the clock, so the picture waits for it.
-            const std::size_t counted = copied < wanted && session->soundDone ? wanted : copied;
-            blockPts = session->base + static_cast<double>(session->playedFrames) / session->rate;
-            session->blockFrames = static_cast<std::int64_t>(counted / static_cast<std::size_t>(session->channels));
-            session->blockAt = now;
-            session->playedFrames += session->blockFrames;
+        if (!session->seekPending && !session->paused)
+            session->startSoundWhenReadyLocked(now);
+        if (!session->seekPending && !session->paused && !session->priming) {
+            copied = session->takeFromRingLocked(out, wanted);
+            blockPts = session->countBlockLocked(copied, wanted, now);
         }
     }
     std::memset(out + copied, 0, (wanted - copied) * sizeof(std::int16_t));
+    const auto perFrame = static_cast<std::size_t>(session->channels);
     if (session->onSoundPresented && blockPts >= 0)
-        session->onSoundPresented({now, blockPts, out, wanted / static_cast<std::size_t>(session->channels),
-                                   session->channels, session->rate});
+        session->onSoundPresented(
+            {now, blockPts, out, wanted / perFrame, copied / perFrame, session->channels, session->rate});
 }
 
-void TAVPlayer::Session::run(WorkerControl& control)
-{
-    std::uint64_t handledSerial = 0;
+// The decoding worker. Each turn it takes a seek the main thread asked for, tops up the sound, decodes
+// at most one picture, and marks the end once everything is handed over.
+struct TAVPlayer::Session::Worker {
+    Worker(Session& session, WorkerControl& workerControl) : s(session), control(workerControl) {}
+
+    Session& s;
+    WorkerControl& control;
+    std::uint64_t serial = 0;  // of the seek being played from
     PendingSound sound;
     VideoFrame picture;
     bool havePicture = false;
-    bool soundLeft = device != 0;
-    bool pictureLeft = hasVideo;
-    if (device == 0 && decoder->hasAudio())
-        decoder->dropAudio();  // nothing to play it on: its packets need not be kept
+    bool soundLeft = false;
+    bool pictureLeft = false;
+    MediaDecoder::Skip skip = MediaDecoder::Skip::Nothing;  // pictures come late: the decoder skips some
+
+    void run()
     {
-        std::lock_guard lock(mutex);
-        soundDone = !soundLeft;
+        startAt(0);
+        while (!control.stopRequested()) {
+            if (takeSeek())
+                continue;
+            bool progressed = s.device != 0 ? placeSound() : decodeUnheardSound();
+            progressed = queuePicture() || progressed;
+            markEnd();
+            if (!progressed)
+                control.waitForStop(WorkerPause);
+        }
     }
-    while (!control.stopRequested()) {
+
+    // Stop asked, or a newer seek: what this turn decoded belongs to no one.
+    bool interruptedLocked() const { return control.stopRequested() || s.seekSerial != serial; }
+
+    void startAt(double pts)
+    {
+        sound.reset(pts);
+        picture = VideoFrame{};
+        havePicture = false;
+        soundLeft = s.decoder->hasAudio();
+        pictureLeft = s.hasVideo;
+        skip = MediaDecoder::Skip::Nothing;
+    }
+
+    // A seek asked since the last one taken: the decoder goes to its target, and the session starts
+    // there afresh unless a newer seek has come meanwhile.
+    bool takeSeek()
+    {
         double target = 0;
-        std::uint64_t serial = 0;
+        std::uint64_t asked = 0;
         {
-            std::lock_guard lock(mutex);
-            serial = seekSerial;
-            target = seekTarget;
+            std::lock_guard lock(s.mutex);
+            asked = s.seekSerial;
+            target = s.seekTarget;
         }
-        if (serial != handledSerial) {
-            try {
-                decoder->seek(target);
-            } catch (const std::exception&) {
-                // The decoder goes on from where it stands; the clock still moves to the target.
-            }
-            handledSerial = serial;
-            sound.reset(target);
-            havePicture = false;
-            soundLeft = device != 0;
-            pictureLeft = hasVideo;
-            std::lock_guard lock(mutex);
-            if (seekSerial == serial) {
-                ringHead = 0;
-                ringCount = 0;
-                frames.clear();
-                base = target;
-                restartClockLocked();
-                showNextAtOnce = true;
-                soundDone = !soundLeft;
-                inputDone = false;
-                endPts = target;
-                finishedRaised = false;
-                seekPending = false;
-            }
-            continue;
+        if (asked == serial)
+            return false;
+        try {
+            s.decoder->seek(target);
+        } catch (const std::exception&) {
+            // The decoder goes on from where it stands; the clock still moves to the target.
         }
+        serial = asked;
+        startAt(target);
+        std::lock_guard lock(s.mutex);
+        if (s.seekSerial == serial) {
+            s.restartAtLocked(target);
+            s.seekPending = false;
+        }
+        return true;
+    }
+
+    // Sound first: the ring is filled to the brim before a picture is decoded, so a picture that takes
+    // long never leaves the device without sound.
+    bool placeSound()
+    {
         bool progressed = false;
-        // Sound first, and never held back by the picture: the frame queue being full only stops the
-        // decoding of pictures.
-        if (soundLeft && sound.empty()) {
-            AudioChunk chunk;
-            bool more = false;
-            try {
-                more = decoder->nextAudio(chunk);
-            } catch (const std::exception&) {
-                // Memory ran out on a damaged movie: its sound ends here.
+        while (!control.stopRequested()) {
+            if (sound.empty()) {
+                if (!soundLeft)
+                    break;
+                AudioChunk chunk;
+                bool more = false;
+                try {
+                    more = s.decoder->nextAudio(chunk);
+                } catch (const std::exception&) {
+                    // Memory ran out on a damaged movie: its sound ends here.
+                }
+                if (more)
+                    sound.place(std::move(chunk), s.rate, s.channels, s.duration);
+                else
+                    soundLeft = false;
+                progressed = true;
+                continue;
             }
-            if (more)
-                sound.place(std::move(chunk), rate, channels, duration);
-            else
-                soundLeft = false;
+            std::lock_guard lock(s.mutex);
+            if (interruptedLocked() || !moveSoundToRingLocked())
+                break;
             progressed = true;
         }
-        if (!sound.empty()) {
-            std::lock_guard lock(mutex);
-            if (interrupted(control, serial))
-                continue;
-            const std::size_t capacity = ring.size();
-            std::size_t room = capacity - ringCount;
-            const std::size_t before = room;
-            const auto perFrame = static_cast<std::size_t>(channels);
-            const std::size_t silent = std::min(static_cast<std::size_t>(sound.silenceFrames), room / perFrame);
-            for (std::size_t i = 0; i < silent * perFrame; ++i)
-                ring[(ringHead + ringCount + i) % capacity] = 0;
-            ringCount += silent * perFrame;
-            room -= silent * perFrame;
-            sound.silenceFrames -= static_cast<std::int64_t>(silent);
-            if (sound.silenceFrames == 0) {
-                const std::size_t total = sound.chunk.samples.size();
-                const std::size_t left = total - std::min(sound.offset, total);
-                const std::size_t count = std::min(room, left);
-                for (std::size_t i = 0; i < count; ++i)
-                    ring[(ringHead + ringCount + i) % capacity] = sound.chunk.samples[sound.offset + i];
-                ringCount += count;
-                sound.offset += count;
-                room -= count;
-            }
-            if (room != before) {
-                progressed = true;
-                endPts = std::max(endPts, sound.writePts);
-            }
+        return progressed;
+    }
+
+    // Moves what fits of the pending sound into the ring; false when nothing did.
+    bool moveSoundToRingLocked()
+    {
+        const std::size_t capacity = s.ring.size();
+        std::size_t room = capacity - s.ringCount;
+        const std::size_t before = room;
+        const auto perFrame = static_cast<std::size_t>(s.channels);
+        const std::size_t silent = std::min(static_cast<std::size_t>(sound.silenceFrames), room / perFrame);
+        for (std::size_t i = 0; i < silent * perFrame; ++i)
+            s.ring[(s.ringHead + s.ringCount + i) % capacity] = 0;
+        s.ringCount += silent * perFrame;
+        room -= silent * perFrame;
+        sound.silenceFrames -= static_cast<std::int64_t>(silent);
+        if (sound.silenceFrames == 0) {
+            const std::size_t total = sound.chunk.samples.size();
+            const std::size_t left = total - std::min(sound.offset, total);
+            const std::size_t count = std::min(room, left);
+            for (std::size_t i = 0; i < count; ++i)
+                s.ring[(s.ringHead + s.ringCount + i) % capacity] = sound.chunk.samples[sound.offset + i];
+            s.ringCount += count;
+            sound.offset += count;
+            room -= count;
         }
+        if (room == before)
+            return false;
+        s.endPts = std::max(s.endPts, sound.writePts);
+        s.startSoundWhenReadyLocked();
+        return true;
+    }
+
+    // Without a device the wall clock plays the sound: it is decoded, a little ahead of the clock, only
+    // to learn where it ends.
+    bool decodeUnheardSound()
+    {
+        if (!soundLeft)
+            return false;
+        {
+            std::lock_guard lock(s.mutex);
+            if (sound.writePts > s.clockLocked() + SilentAheadSeconds)
+                return false;
+        }
+        AudioChunk chunk;
+        bool more = false;
+        try {
+            more = s.decoder->nextAudio(chunk);
+        } catch (const std::exception&) {
+            // As with a device: the sound ends here.
+        }
+        if (!more) {
+            soundLeft = false;
+            return true;
+        }
+        const int rate = std::max(s.decoder->audioRate(), 1);
+        const auto frames = chunk.samples.size() / static_cast<std::size_t>(std::max(s.decoder->audioChannels(), 1));
+        const double end = chunk.pts + static_cast<double>(frames) / rate;
+        // A timestamp past the movie's end is damage, as when the sound is played.
+        if (s.duration <= 0 || end <= std::max(s.duration, sound.writePts) + 1.0)
+            sound.writePts = std::max(sound.writePts, end);
+        std::lock_guard lock(s.mutex);
+        if (!interruptedLocked())
+            s.endPts = std::max(s.endPts, sound.writePts);
+        return true;
+    }
+
+    // Decodes the next picture when the last one is queued, and queues it when there is room. While
+    // playing, a picture already late is dropped before it is converted, and while pictures come late
+    // the decoder skips frames to catch up.
+    bool queuePicture()
+    {
+        bool progressed = false;
         if (pictureLeft && !havePicture) {
-            picture = VideoFrame{};
-            try {
-                havePicture = decoder->nextVideo(picture);
-            } catch (const std::exception&) {
-                // As for the sound: the picture ends here.
-            }
-            pictureLeft = havePicture;
+            decodePicture();
             progressed = true;
         }
         if (havePicture) {
-            std::lock_guard lock(mutex);
-            if (interrupted(control, serial))
-                continue;
-            const std::size_t frameBytes = std::max<std::size_t>(picture.pixels.bytes(), 1);
-            const std::size_t limit = std::clamp(MaxQueuedPictureBytes / frameBytes, MinQueuedFrames, MaxQueuedFrames);
-            if (frames.size() < limit) {
-                endPts = std::max(endPts, picture.pts);
-                frames.push_back(std::move(picture));
-                havePicture = false;
+            std::lock_guard lock(s.mutex);
+            if (!interruptedLocked() && offerPictureLocked())
                 progressed = true;
-            }
         }
-        const bool soundFinished = !soundLeft && sound.empty();
-        if (soundFinished || (!pictureLeft && !havePicture)) {
-            std::lock_guard lock(mutex);
-            if (seekSerial == serial) {
-                soundDone = soundFinished;
-                inputDone = soundFinished && !pictureLeft && !havePicture;
-            }
-        }
-        if (!progressed)
-            control.waitForStop(WorkerPause);
+        return progressed;
     }
+
+    void decodePicture()
+    {
+        // The clock the picture is late against, read when it is decoded; none while it stands.
+        const auto lateAgainst = [this](double pts) {
+            std::lock_guard lock(s.mutex);
+            const bool running = !s.paused && !s.priming && !s.showNextAtOnce && !s.seekPending;
+            return running && pts < s.clockLocked() - LateSeconds;
+        };
+        s.decoder->skipPictures(skip);
+        picture = VideoFrame{};
+        try {
+            havePicture = s.decoder->nextVideo(picture, lateAgainst);
+        } catch (const std::exception&) {
+            // As for the sound: the picture ends here.
+            havePicture = false;
+        }
+        if (!havePicture) {
+            pictureLeft = false;
+            return;
+        }
+        double clock = 0;
+        {
+            std::lock_guard lock(s.mutex);
+            clock = s.clockLocked();
+        }
+        if (picture.late) {
+            havePicture = false;
+            skip = clock - picture.pts > FarBehindSeconds ? MediaDecoder::Skip::AllButKeyFrames
+                                                          : std::max(skip, MediaDecoder::Skip::NonReference);
+        } else if (picture.pts >= clock + CaughtUpSeconds) {
+            skip = MediaDecoder::Skip::Nothing;
+        }
+    }
+
+    // Up to MaxQueuedFrames pictures wait, fewer when they are big; false when the queue is full.
+    bool offerPictureLocked()
+    {
+        const std::size_t frameBytes = std::max<std::size_t>(picture.pixels.bytes(), 1);
+        const std::size_t limit = std::clamp(MaxQueuedPictureBytes / frameBytes, MinQueuedFrames, MaxQueuedFrames);
+        if (s.frames.size() >= limit)
+            return false;
+        s.endPts = std::max(s.endPts, picture.pts);
+        s.frames.push_back(std::move(picture));
+        havePicture = false;
+        s.awaitingPicture = false;
+        s.startSoundWhenReadyLocked();
+        return true;
+    }
+
+    // Once all the sound is in the ring (or decoded, without a device) and every picture is queued,
+    // the input is done: the main thread raises the finished event when the rest has played.
+    void markEnd()
+    {
+        const bool soundFinished = !soundLeft && sound.empty();
+        const bool picturesFinished = !pictureLeft && !havePicture;
+        if (!soundFinished && !picturesFinished)
+            return;
+        std::lock_guard lock(s.mutex);
+        if (interruptedLocked())
+            return;
+        s.soundDone = soundFinished;
+        s.inputDone = soundFinished && picturesFinished;
+        if (picturesFinished)
+            s.awaitingPicture = false;
+        s.startSoundWhenReadyLocked();
+    }
+};
+
+void TAVPlayer::Session::run(WorkerControl& control)
+{
+    Worker worker(*this, control);
+    worker.run();
 }
 
 TAVPlayer::TAVPlayer() : timer_(platform::gui::makeTimer(PresentInterval, "TAVPlayer"))
@@ -346,7 +560,7 @@ void TAVPlayer::OpenMovie(const std::string& name, bool startPaused, bool synchr
         wanted.freq = std::clamp(session->decoder->sourceAudioRate(), 8000, 192000);
         wanted.format = AUDIO_S16SYS;
         wanted.channels = static_cast<Uint8>(session->decoder->sourceAudioChannels() == 1 ? 1 : 2);
-        wanted.samples = 1024;
+        wanted.samples = deviceBlockFrames(wanted.freq);
         wanted.callback = &Session::audioCallback;
         wanted.userdata = session.get();
         SDL_AudioSpec obtained{};
@@ -355,8 +569,7 @@ void TAVPlayer::OpenMovie(const std::string& name, bool startPaused, bool synchr
             session->rate = obtained.freq;
             session->channels = obtained.channels;
             session->decoder->setAudioOutput(session->rate, session->channels);
-            // About a second of sound ahead of the device.
-            session->ring.assign(static_cast<std::size_t>(session->rate) * session->channels, 0);
+            session->ring.assign(static_cast<std::size_t>(RingSeconds * session->rate) * session->channels, 0);
         } else {
             if (session->device != 0)
                 SDL_CloseAudioDevice(session->device);
@@ -364,6 +577,8 @@ void TAVPlayer::OpenMovie(const std::string& name, bool startPaused, bool synchr
         }
     }
 
+    session->priming = session->device != 0;
+    session->awaitingPicture = session->hasVideo;
     session_ = session;
     session->control = WorkerHost::instance().start("media player", [session, target = guard_.target()](
                                                                             WorkerControl& control) {
@@ -382,6 +597,7 @@ void TAVPlayer::OpenMovie(const std::string& name, bool startPaused, bool synchr
             std::lock_guard lock(session->mutex);
             session->inputDone = true;
             session->seekPending = false;
+            session->priming = false;
         }
         postToMainThread(target, "TAVPlayer", [failure] { platform::showMessage("Error in TAVPlayer: " + failure); });
     });
@@ -434,7 +650,9 @@ void TAVPlayer::Pause()
         std::lock_guard lock(session_->mutex);
         if (session_->paused)
             return;
-        session_->base = session_->clockLocked();
+        // The block last handed to the device plays out: stopped inside it, the clock would lose the
+        // rest of the block on every pause while the sound goes on from after it.
+        session_->base = session_->device != 0 ? session_->handedEndLocked() : session_->clockLocked();
         session_->restartClockLocked();
         session_->paused = true;
     }
@@ -513,9 +731,10 @@ void TAVPlayer::tick()
                 session.showNextAtOnce = false;
                 shown = true;
             }
-            // A frame due before the next tick is shown on this one, so frames are on average on time
-            // rather than half a tick late.
-            const double showBy = clock + PresentInterval / 2000.0;
+            // Playing, a frame due before the next tick is shown on this one, so frames are on average on
+            // time rather than half a tick late. Paused, the clock stands: a frame just after it waits for
+            // its sound.
+            const double showBy = session.paused ? clock : clock + PresentInterval / 2000.0;
             while (!soundStarting && !session.frames.empty() && session.frames.front().pts <= showBy) {
                 due = std::move(session.frames.front());
                 session.frames.pop_front();

@@ -10,16 +10,24 @@
 
 #include "platform/core/Stream.h"
 #include "platform/media/MediaStreams.h"
+#include "platform/media/TAVPlayer.h"
+#include "tests/support/EventPump.h"
 #include "tests/platform/MovieFiles.h"
 #include "tests/support/TempDir.h"
 #include "tools/fixtures/MediaWriter.h"
 
 namespace {
 
+using namespace std::chrono_literals;
 using platform::media::AudioChunk;
 using platform::media::MediaDecoder;
 using platform::media::MediaError;
 using platform::media::VideoFrame;
+
+int qGrayOf(std::uint32_t rgb)
+{
+    return static_cast<int>(((rgb >> 16 & 0xff) * 11 + (rgb >> 8 & 0xff) * 16 + (rgb & 0xff) * 5) / 32);
+}
 
 struct Counts {
     int audioFrames = 0;  // sample frames
@@ -126,16 +134,6 @@ TEST(MediaDecoder, EachStreamIsTakenOnItsOwn)
         EXPECT_NEAR(video.pts, pictures * 0.1, 1e-6);
         ++pictures;
     }
-    EXPECT_EQ(pictures, 20);
-
-    // Without sound to play, its packets are not kept.
-    MediaDecoder silent(share(fixtures::writeMovie({})), ".mov", {});
-    silent.dropAudio();
-    EXPECT_FALSE(silent.hasAudio());
-    EXPECT_FALSE(silent.nextAudio(audio));
-    pictures = 0;
-    while (silent.nextVideo(video))
-        ++pictures;
     EXPECT_EQ(pictures, 20);
 }
 
@@ -315,6 +313,123 @@ TEST(MediaDecoder, DamagedMiddleCostsOnlyItsPackets)
     MediaDecoder decoder(share(movie), ".mov", {});
     const Counts counts = decodeAll(decoder);
     EXPECT_GT(counts.videoFrames, 10);
+}
+
+// A broadcast recording with a stretch lost in the middle: the demuxer finds its footing after the
+// damage, so the movie goes on to its end rather than stopping there.
+TEST(MediaDecoder, ReadsPastADamagedStretchToTheEnd)
+{
+    testsupport::TempDir dir;
+    const std::string path = dir.file("recording.ts");
+    ASSERT_TRUE(testsupport::runFfmpeg({"-f", "lavfi", "-i", "testsrc2=s=640x360:r=25:d=12,noise=alls=30:allf=t",
+                                        "-f", "lavfi", "-i", "sine=f=440:sample_rate=48000:d=12", "-c:v", "libx264",
+                                        "-preset", "ultrafast", "-b:v", "4M", "-c:a", "aac", "-f", "mpegts"},
+                                       path));
+    const platform::ByteBuffer file = platform::readWholeFile(path);
+    std::vector<std::uint8_t> bytes(file.begin(), file.end());
+    constexpr std::size_t Lost = std::size_t{1} << 20;
+    ASSERT_GT(bytes.size(), 3 * Lost);
+    std::fill_n(bytes.begin() + static_cast<std::ptrdiff_t>(bytes.size() / 2 - Lost / 2), Lost, std::uint8_t{0});
+
+    MediaDecoder decoder(share(bytes), ".ts", {});
+    MediaDecoder::Kind kind{};
+    AudioChunk audio;
+    VideoFrame video;
+    double lastPicture = 0;
+    double soundEnd = 0;
+    while (decoder.next(kind, audio, video)) {
+        if (kind == MediaDecoder::Kind::Video)
+            lastPicture = video.pts;
+        else
+            soundEnd = audio.pts + static_cast<double>(audio.samples.size()) / decoder.audioChannels() / decoder.audioRate();
+    }
+    EXPECT_GT(lastPicture, 11.8);
+    EXPECT_GT(soundEnd, 11.8);
+}
+
+// Containers without an index (MPEG-TS) are sought by time stamps and land anywhere between key frames;
+// the picture at the target must still decode, whole and the right one.
+TEST(MediaDecoder, SeeksInAContainerWithoutAnIndexToTheRightPicture)
+{
+    testsupport::TempDir dir;
+    const std::string path = dir.file("numbered.ts");
+    ASSERT_TRUE(testsupport::runFfmpeg({"-f", "lavfi", "-i", testsupport::numberedFrames("64x32", 12), "-c:v",
+                                        "libx264", "-g", "50", "-pix_fmt", "yuv420p", "-f", "mpegts"},
+                                       path));
+    MediaDecoder decoder(path, {});
+    // Targets between key frames (every 2 s), on one, and before the first picture's decode time.
+    for (const double target : {5.32, 9.88, 1.04, 11.48, 4.0, 0.0, 0.12}) {
+        SCOPED_TRACE(target);
+        decoder.seek(target);
+        VideoFrame frame;
+        ASSERT_TRUE(decoder.nextVideo(frame));
+        EXPECT_NEAR(frame.pts, target, 0.001);
+        EXPECT_EQ(testsupport::numberedFrameOf(frame.pixel(8, 16), frame.pixel(56, 16)),
+                  static_cast<int>(std::lround(target * 25)));
+    }
+}
+
+// A seek onto the end (or past the last picture) leaves out every picture before the target; the last
+// one is still given, so there is a picture to show there.
+TEST(MediaDecoder, ASeekToTheEndGivesTheLastPicture)
+{
+    testsupport::TempDir dir;
+    for (const char* file : {"end.mp4", "end.ts"}) {
+        SCOPED_TRACE(file);
+        const std::string path = dir.file(file);
+        ASSERT_TRUE(testsupport::runFfmpeg({"-f", "lavfi", "-i", testsupport::numberedFrames("64x32", 4), "-c:v",
+                                            "libx264", "-g", "50", "-pix_fmt", "yuv420p"},
+                                           path));
+        MediaDecoder decoder(path, {});
+        decoder.seek(decoder.duration());
+        VideoFrame frame;
+        ASSERT_TRUE(decoder.nextVideo(frame));
+        EXPECT_EQ(testsupport::numberedFrameOf(frame.pixel(8, 16), frame.pixel(56, 16)), 99);
+        EXPECT_FALSE(decoder.nextVideo(frame));
+    }
+}
+
+// A phone filmed upright stores its pictures on their side with a display matrix; the pictures come
+// turned as ffmpeg itself turns them.
+TEST(MediaDecoder, TurnsPicturesAsTheDisplayMatrixSays)
+{
+    testsupport::TempDir dir;
+    // A white block in the top left corner of a 64 x 48 picture.
+    const std::string stored = dir.file("stored.mp4");
+    ASSERT_TRUE(testsupport::runFfmpeg({"-f", "lavfi", "-i",
+                                        "color=c=black:s=64x48:r=25:d=0.2,drawbox=x=0:y=0:w=16:h=8:c=white:t=fill",
+                                        "-c:v", "libx264", "-pix_fmt", "yuv420p"},
+                                       stored));
+    for (const int rotate : {0, 90, 180, 270}) {
+        SCOPED_TRACE(rotate);
+        const std::string path = dir.file("rotate" + std::to_string(rotate) + ".mp4");
+        ASSERT_TRUE(testsupport::runFfmpeg({"-i", stored, "-c", "copy", "-metadata:s:v:0", "rotate=" + std::to_string(rotate)},
+                                           path));
+        // How ffmpeg shows the movie: turned by its display matrix.
+        const std::string shown = dir.file("shown" + std::to_string(rotate) + ".gray");
+        ASSERT_TRUE(testsupport::runFfmpeg({"-i", path, "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "gray"}, shown));
+        const platform::ByteBuffer expected = platform::readWholeFile(shown);
+
+        MediaDecoder decoder(path, {});
+        VideoFrame frame;
+        ASSERT_TRUE(decoder.nextVideo(frame));
+        const bool sideways = rotate % 180 != 0;
+        EXPECT_EQ(frame.width, sideways ? 48 : 64);
+        EXPECT_EQ(frame.height, sideways ? 64 : 48);
+        ASSERT_EQ(expected.size(), static_cast<std::size_t>(frame.width * frame.height));
+        int wrong = 0;
+        for (int y = 0; y < frame.height; ++y)
+            for (int x = 0; x < frame.width; ++x)
+                if ((qGrayOf(frame.pixel(x, y)) > 128) != (expected[static_cast<std::size_t>(y * frame.width + x)] > 128))
+                    ++wrong;
+        EXPECT_LE(wrong, 8);  // edges of the block, where the encoder blurs
+
+        // The player shows it so: the picture's size is the turned one.
+        platform::media::TAVPlayer player;
+        player.OpenMovie(path, true, true);
+        ASSERT_TRUE(testsupport::pumpUntil([&] { return !player.currentFrame().isNull(); }, 5s));
+        EXPECT_EQ(player.pictureSize(), sideways ? QSize(48, 64) : QSize(64, 48));
+    }
 }
 
 TEST(MediaStreams, NamesParseStrictly)

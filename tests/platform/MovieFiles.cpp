@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdint>
 
 extern char** environ;
@@ -27,6 +28,21 @@ bool runFfmpeg(const std::vector<std::string>& arguments, const std::string& out
     if (waitpid(child, &status, 0) != child)
         return false;
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+std::string numberedFrames(const std::string& size, double seconds)
+{
+    return "color=c=black:s=" + size + ":r=25:d=" + std::to_string(seconds) +
+           ",format=yuv420p,geq=lum='16+8*if(lt(X\\,W/2)\\,mod(N\\,25)\\,mod(floor(N/25)\\,25))':cb=128:cr=128";
+}
+
+int numberedFrameOf(std::uint32_t left, std::uint32_t right)
+{
+    // Grey 16 + 8 k in limited range shows as 8 k * 255 / 219 in RGB.
+    const auto level = [](std::uint32_t rgb) {
+        return static_cast<int>(std::lround(static_cast<double>(rgb & 0xff) * 219 / 255 / 8));
+    };
+    return level(right) * 25 + level(left);
 }
 
 namespace {

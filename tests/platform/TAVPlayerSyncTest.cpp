@@ -1,6 +1,8 @@
-// Sound against picture over a long play, for the kinds of file lessons come in. Each movie shows a
-// white frame and sounds a tone burst at every whole second; the player's own record of when it showed
-// each picture and handed each block of sound to the device tells how far apart they are.
+// Sound against picture, measured from what the player presents: each movie lights a frame and sounds
+// a tone burst at every whole second, and the player's own record of when it showed each picture and
+// handed each block of sound to the device tells how far apart they came. In the marked movies each
+// second's flash and burst also carry the second's number (the flash's grey level, the burst's pitch),
+// so a flash is paired with its own burst however far a fault has moved them apart.
 #include "platform/media/TAVPlayer.h"
 
 #include <gtest/gtest.h>
@@ -10,10 +12,13 @@
 #include <cstdio>
 #include <mutex>
 #include <ostream>
+#include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/platform/MovieFiles.h"
+#include "tests/platform/SoundRecord.h"
 #include "tests/support/EventPump.h"
 #include "tests/support/TempDir.h"
 
@@ -26,6 +31,73 @@ using Clock = TAVPlayer::Clock;
 constexpr double MovieSeconds = 22;
 constexpr double PlayedSeconds = 21;
 constexpr double Tolerance = 0.040;
+
+using testsupport::Mark;
+using testsupport::MarkCount;
+
+// What the player presented: its sound (SoundRecord) and the flashes among the pictures it showed.
+class PresentationRecord {
+public:
+    void attach(TAVPlayer& player)
+    {
+        sound.attach(player);
+        player.OnPicturePresented = [this](const TAVPlayer::PresentedPicture& shown) {
+            const int grey = qGray(shown.picture.pixel(shown.picture.width() / 2, shown.picture.height() / 2));
+            const bool lit = grey > 12;
+            // Limited-range grey 36 + 20 n shows as about 23.3 (n + 1). Pictures dropped between two
+            // flashes may put them side by side.
+            const int number = lit ? static_cast<int>(std::lround(grey / 23.3)) - 1 : -1;
+            if (lit && (!lastLit_ || number != lastNumber_))
+                flashes_.push_back({shown.at, number >= 0 && number < MarkCount ? number : -1});
+            lastLit_ = lit;
+            lastNumber_ = number;
+        };
+    }
+
+    const std::vector<Mark>& flashes() const { return flashes_; }
+    std::vector<Mark> bursts() const { return sound.bursts(); }
+    // Sound after picture, seconds, for each flash from the index from on (see offsetsToBursts).
+    std::vector<double> offsets(bool byNumber, std::size_t from = 0) const
+    {
+        return testsupport::offsetsToBursts(flashes_, sound.bursts(), byNumber, from);
+    }
+
+    testsupport::SoundRecord sound;
+
+private:
+    std::vector<Mark> flashes_;
+    bool lastLit_ = false;
+    int lastNumber_ = -1;
+};
+
+struct Summary {
+    double mean = 0;
+    double worst = 0;
+};
+
+Summary summarize(const std::vector<double>& offsets)
+{
+    Summary s;
+    for (const double offset : offsets) {
+        s.mean += offset;
+        if (std::abs(offset) > std::abs(s.worst))
+            s.worst = offset;
+    }
+    if (!offsets.empty())
+        s.mean /= static_cast<double>(offsets.size());
+    return s;
+}
+
+// A folder for the movie, and a player whose presentations are recorded.
+struct Recorded {
+    Recorded() { record.attach(player); }
+    testsupport::TempDir dir;
+    PresentationRecord record;
+    TAVPlayer player;
+};
+
+// ---------------------------------------------------------------------------------------------------
+// Played straight through, for the kinds of file lessons come in.
 
 struct SyncMovie {
     const char* name;
@@ -57,116 +129,35 @@ std::string makeMovie(const testsupport::TempDir& dir, const SyncMovie& movie)
     return testsupport::runFfmpeg(arguments, path) ? path : std::string();
 }
 
-// What the player presented, gathered from its two threads.
-class PresentationRecord {
-public:
-    void attach(TAVPlayer& player)
-    {
-        player.OnSoundPresented = [this](const TAVPlayer::PresentedSound& block) {
-            std::lock_guard lock(mutex_);
-            rate_ = block.rate;
-            blocks_.push_back({block.at, samples_.size()});
-            for (std::size_t i = 0; i < block.frames; ++i)
-                samples_.push_back(block.samples[i * static_cast<std::size_t>(block.channels)]);
-        };
-        player.OnPicturePresented = [this](const TAVPlayer::PresentedPicture& shown) {
-            const bool white = qGray(shown.picture.pixel(shown.picture.width() / 2, shown.picture.height() / 2)) > 128;
-            if (white && !lastWhite_)
-                flashes_.push_back({shown.at, shown.pts});
-            lastWhite_ = white;
-        };
-    }
-
-    // When each tone burst began to sound: its first loud sample after a quiet spell.
-    std::vector<Clock::time_point> bursts() const
-    {
-        std::lock_guard lock(mutex_);
-        std::vector<Clock::time_point> found;
-        const auto quiet = static_cast<std::size_t>(rate_ * 3 / 10);
-        std::size_t lastLoud = 0;
-        bool heardAny = false;
-        std::size_t block = 0;
-        for (std::size_t i = 0; i < samples_.size(); ++i) {
-            if (std::abs(samples_[i]) < 8000)
-                continue;
-            if (!heardAny || i - lastLoud > quiet) {
-                while (block + 1 < blocks_.size() && blocks_[block + 1].first <= i)
-                    ++block;
-                const double within = static_cast<double>(i - blocks_[block].first) / rate_;
-                found.push_back(blocks_[block].at + std::chrono::duration_cast<Clock::duration>(
-                                                         std::chrono::duration<double>(within)));
-            }
-            heardAny = true;
-            lastLoud = i;
-        }
-        return found;
-    }
-
-    struct Flash {
-        Clock::time_point at;
-        double pts;
-    };
-    const std::vector<Flash>& flashes() const { return flashes_; }
-
-private:
-    struct Block {
-        Clock::time_point at;
-        std::size_t first;  // index of its first sample
-    };
-    mutable std::mutex mutex_;
-    int rate_ = 1;
-    std::vector<Block> blocks_;
-    std::vector<std::int16_t> samples_;  // the first channel
-    std::vector<Flash> flashes_;
-    bool lastWhite_ = false;
-};
-
 class SoundAndPicture : public testing::TestWithParam<SyncMovie> {};
 
 TEST_P(SoundAndPicture, StayTogetherOverALongPlay)
 {
-    testsupport::TempDir dir;
-    const std::string path = makeMovie(dir, GetParam());
+    Recorded r;
+    const std::string path = makeMovie(r.dir, GetParam());
     ASSERT_FALSE(path.empty());
-    PresentationRecord record;
-    TAVPlayer player;
-    record.attach(player);
+    TAVPlayer& player = r.player;
+    const PresentationRecord& record = r.record;
     bool finished = false;
     player.OnPlaybackFinished = [&] { finished = true; };
     player.OpenMovie(path, false, true);
     ASSERT_TRUE(testsupport::pumpUntil([&] { return finished || player.Position() >= PlayedSeconds; }, 90s));
     player.CloseMovie();
 
-    const auto bursts = record.bursts();
-    std::vector<double> offsets;  // sound after picture, seconds
-    for (const auto& flash : record.flashes()) {
-        if (flash.pts < GetParam().soundStart - 0.01)
-            continue;  // no sound to go with it
-        double nearest = 1e9;
-        for (const Clock::time_point burst : bursts) {
-            const double offset = std::chrono::duration<double>(burst - flash.at).count();
-            if (std::abs(offset) < std::abs(nearest))
-                nearest = offset;
-        }
-        EXPECT_LE(std::abs(nearest), Tolerance) << "at flash " << offsets.size();
-        offsets.push_back(nearest);
-    }
+    // Flashes before the sound begins have nothing to go with.
+    const auto flashesBeforeSound = static_cast<std::size_t>(std::ceil(GetParam().soundStart - 0.01));
+    const std::vector<double> offsets = record.offsets(false, flashesBeforeSound);
+    for (std::size_t i = 0; i < offsets.size(); ++i)
+        EXPECT_LE(std::abs(offsets[i]), Tolerance) << "at flash " << i;
     // Every second is marked; a flash lost to a dropped frame may be missing, not more.
     const auto marks = static_cast<std::size_t>(PlayedSeconds - std::ceil(GetParam().soundStart));
     EXPECT_GE(offsets.size(), marks - 1);
-    EXPECT_GE(bursts.size(), marks);
-    double sum = 0;
-    double worst = 0;
-    for (const double offset : offsets) {
-        sum += offset;
-        if (std::abs(offset) > std::abs(worst))
-            worst = offset;
-    }
-    const double mean = offsets.empty() ? 0 : sum / static_cast<double>(offsets.size());
+    EXPECT_GE(record.bursts().size(), marks);
+    const Summary s = summarize(offsets);
     std::printf("sound after picture, %s: mean %+.1f ms, worst %+.1f ms over %zu marks\n", GetParam().name,
-                mean * 1000, worst * 1000, offsets.size());
-    RecordProperty("mean_ms", std::to_string(mean * 1000));
-    RecordProperty("worst_ms", std::to_string(worst * 1000));
+                s.mean * 1000, s.worst * 1000, offsets.size());
+    RecordProperty("mean_ms", std::to_string(s.mean * 1000));
+    RecordProperty("worst_ms", std::to_string(s.worst * 1000));
 }
 
 const std::vector<std::string> H264Aac = {"-c:v", "libx264", "-preset", "veryfast", "-g", "50", "-pix_fmt",
@@ -199,5 +190,202 @@ INSTANTIATE_TEST_SUITE_P(
                     SyncMovie{"mjpeg_pcm_avi", "movie.avi",
                               {"-c:v", "mjpeg", "-q:v", "4", "-pix_fmt", "yuvj420p", "-c:a", "pcm_s16le"}}),
     [](const testing::TestParamInfo<SyncMovie>& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------------------------------
+// Marked movies: second n flashes grey 36 + 20 (n mod 10) and sounds 400 + 100 (n mod 10) Hz.
+
+struct MarkedMovie {
+    const char* file;
+    double seconds;
+    int rate;  // of the sound
+    int channels;
+    std::vector<std::string> encoding;
+    const char* size = "320x240";
+};
+
+std::string makeMarkedMovie(const testsupport::TempDir& dir, const MarkedMovie& movie)
+{
+    const std::string seconds = std::to_string(movie.seconds);
+    const std::string picture = std::string("color=c=black:s=") + movie.size + ":r=25:d=" + seconds +
+                                ",format=yuv420p,geq=lum='if(eq(mod(N\\,25)\\,0)\\,36+20*mod(N/25\\,10)\\,16)'"
+                                ":cb=128:cr=128";
+    const std::string sound = testsupport::numberedBursts(movie.rate, movie.seconds);
+    std::vector<std::string> arguments = {"-f", "lavfi", "-i", picture, "-f", "lavfi", "-i", sound,
+                                          "-ac", std::to_string(movie.channels)};
+    arguments.insert(arguments.end(), movie.encoding.begin(), movie.encoding.end());
+    const std::string path = dir.file(movie.file);
+    return testsupport::runFfmpeg(arguments, path) ? path : std::string();
+}
+
+void PrintTo(const MarkedMovie& movie, std::ostream* out) { *out << movie.file; }
+
+// A student pauses a lesson again and again, at any moment, and seeks now and then: after fifty pauses
+// sound and picture are as close as on a straight play. Every pause used to lose the unplayed rest of
+// the device's last block from the clock, so the sound ran further ahead with each.
+class PausedAndSought : public testing::TestWithParam<MarkedMovie> {};
+
+TEST_P(PausedAndSought, SoundAndPictureStayTogether)
+{
+    Recorded r;
+    const std::string path = makeMarkedMovie(r.dir, GetParam());
+    ASSERT_FALSE(path.empty());
+    TAVPlayer& player = r.player;
+    const PresentationRecord& record = r.record;
+    player.OpenMovie(path, false, true);
+
+    std::mt19937 random(20240522u + static_cast<unsigned>(GetParam().rate));
+    const auto between = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+    // Three seeks among the first pauses (two while paused, one playing), to a quiet moment a few seconds
+    // away; then fifty pauses more.
+    constexpr int Seeks = 3;
+    constexpr int Pauses = 50;
+    for (int pause = 1; pause <= 2 * Seeks + Pauses; ++pause) {
+        testsupport::pumpFor(std::chrono::milliseconds(between(40, 250)));
+        player.Pause();
+        testsupport::pumpFor(std::chrono::milliseconds(between(20, 100)));
+        const double second = std::clamp(std::floor(player.Position()) + between(-3, 3), 1.0, 8.0);
+        if (pause == 2 || pause == 4)
+            player.SetPosition(second + between(300, 700) / 1000.0);
+        player.Play();
+        if (pause == 6) {
+            testsupport::pumpFor(std::chrono::milliseconds(between(40, 250)));
+            player.SetPosition(second + between(300, 700) / 1000.0);
+        }
+    }
+    const std::size_t afterPauses = record.flashes().size();
+    // Then four seconds without a pause, where what the pauses added up to would show.
+    const double from = player.Position();
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return player.Position() >= from + 4.2; }, 30s));
+    player.CloseMovie();
+
+    const std::vector<double> all = record.offsets(true);
+    const std::vector<double> last = record.offsets(true, afterPauses);
+    // The flashes come about one a second, each with its burst.
+    EXPECT_GE(all.size(), 10u);
+    EXPECT_GE(last.size(), 3u);
+    // A flash may be shown a block of sound early when a pause falls just before it, and ticks of the
+    // event loop come late on a loaded machine; a pause's loss added up to hundreds of milliseconds.
+    for (std::size_t i = 0; i < all.size(); ++i)
+        EXPECT_LE(std::abs(all[i]), 0.060) << "flash " << i;
+    const Summary after = summarize(last);
+    EXPECT_LE(std::abs(after.mean), 0.030);
+    std::printf("sound after picture after %d seeks and %d pauses, %d Hz: mean %+.1f ms, worst %+.1f ms over %zu "
+                "marks (all marks: worst %+.1f ms over %zu)\n",
+                Seeks, Pauses, GetParam().rate, after.mean * 1000, after.worst * 1000, last.size(),
+                summarize(all).worst * 1000, all.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rates, PausedAndSought,
+    testing::Values(MarkedMovie{"aac48k.mp4", 30, 48000, 2,
+                                {"-c:v", "libx264", "-preset", "veryfast", "-g", "50", "-pix_fmt", "yuv420p", "-c:a",
+                                 "aac", "-b:a", "128k"}},
+                    MarkedMovie{"vorbis22k.mkv", 30, 22050, 2,
+                                {"-c:v", "libx264", "-preset", "veryfast", "-g", "50", "-pix_fmt", "yuv420p", "-c:a",
+                                 "libvorbis"}},
+                    MarkedMovie{"aac8k.mov", 30, 8000, 1,
+                                {"-c:v", "libx264", "-preset", "veryfast", "-g", "50", "-pix_fmt", "yuv420p", "-c:a",
+                                 "aac", "-b:a", "24k"}}),
+    [](const testing::TestParamInfo<MarkedMovie>& info) { return std::to_string(info.param.rate) + "Hz"; });
+
+// ---------------------------------------------------------------------------------------------------
+// Heavy movies from their first moment: the sound starts whole, not in a trickle while the first big
+// pictures are decoded (4K used to give 21 ms of sound, then 116 ms of silence; 1080p HEVC a 23 ms gap).
+
+struct HeavyMovie {
+    const char* name;
+    const char* size;
+    std::vector<std::string> encoding;
+};
+
+void PrintTo(const HeavyMovie& movie, std::ostream* out) { *out << movie.name; }
+
+class HeavyMovieStart : public testing::TestWithParam<HeavyMovie> {};
+
+TEST_P(HeavyMovieStart, SoundStartsWhole)
+{
+    Recorded r;
+    const std::string path = r.dir.file(std::string(GetParam().name) + ".mp4");
+    std::vector<std::string> arguments = {"-f", "lavfi", "-i", std::string("testsrc2=r=25:d=2:s=") + GetParam().size,
+                                          "-f", "lavfi", "-i", "sine=f=440:sample_rate=48000:d=2", "-pix_fmt",
+                                          "yuv420p", "-c:a", "aac"};
+    arguments.insert(arguments.end(), GetParam().encoding.begin(), GetParam().encoding.end());
+    ASSERT_TRUE(testsupport::runFfmpeg(arguments, path));
+    bool finished = false;
+    r.player.OnPlaybackFinished = [&] { finished = true; };
+    r.player.OpenMovie(path, false, true);
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return finished; }, 30s));
+    r.player.CloseMovie();
+    const testsupport::SoundRecord::Continuity sound = r.record.sound.continuity();
+    // A block is 23 ms; the device's thread may come a little late on a loaded machine.
+    EXPECT_EQ(sound.shortBlocks, 0);
+    EXPECT_LT(sound.longestSilence, 0.05);
+    EXPECT_NEAR(sound.played, 2.0, 0.05);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Movies, HeavyMovieStart,
+    testing::Values(HeavyMovie{"h264_4k", "3840x2160", {"-c:v", "libx264", "-preset", "ultrafast"}},
+                    HeavyMovie{"hevc_1080p", "1920x1080",
+                               {"-c:v", "libx265", "-preset", "ultrafast", "-x265-params", "log-level=error"}}),
+    [](const testing::TestParamInfo<HeavyMovie>& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------------------------------
+// A weak machine: every picture takes the decoder longer than a picture lasts.
+
+class SlowPictures {
+public:
+    explicit SlowPictures(int milliseconds)
+    {
+        delay = std::chrono::milliseconds(milliseconds);
+        platform::media::setPictureDecodedHook([] { std::this_thread::sleep_for(delay); });
+    }
+    ~SlowPictures() { platform::media::setPictureDecodedHook(nullptr); }
+    SlowPictures(const SlowPictures&) = delete;
+    SlowPictures& operator=(const SlowPictures&) = delete;
+
+private:
+    static inline std::chrono::milliseconds delay{0};
+};
+
+// The sound plays whole and on time, and pictures are dropped instead: those that are shown go with
+// their sound. The worker used to take one piece of sound for each picture, so the device starved
+// while pictures were decoded, converted and queued though already late.
+TEST(SlowDecoder, SoundStaysWholeAndThePicturesShownGoWithIt)
+{
+    Recorded r;
+    constexpr double Seconds = 10;
+    const std::string path =
+        makeMarkedMovie(r.dir, {"slow.mp4", Seconds, 48000, 2,
+                                {"-c:v", "libx264", "-preset", "veryfast", "-g", "25", "-pix_fmt", "yuv420p", "-c:a",
+                                 "aac", "-b:a", "128k"},
+                                "640x360"});
+    ASSERT_FALSE(path.empty());
+    // 25 pictures a second need 40 ms each; these take 90.
+    SlowPictures slow(90);
+    bool finished = false;
+    r.player.OnPlaybackFinished = [&] { finished = true; };
+    const auto start = Clock::now();
+    r.player.OpenMovie(path, false, true);
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return finished; }, 60s));
+    const double wall = std::chrono::duration<double>(Clock::now() - start).count();
+    r.player.CloseMovie();
+
+    const testsupport::SoundRecord::Continuity sound = r.record.sound.continuity();
+    EXPECT_EQ(sound.shortBlocks, 0);
+    EXPECT_LT(sound.longestSilence, 0.1);
+    EXPECT_NEAR(sound.played, Seconds, 0.1);
+    // The movie took its own time, give or take the start.
+    EXPECT_LT(wall, Seconds + 1.5);
+    const std::vector<double> offsets = r.record.offsets(true);
+    EXPECT_GE(offsets.size(), 3u);
+    for (std::size_t i = 0; i < offsets.size(); ++i)
+        EXPECT_LE(std::abs(offsets[i]), 0.060) << "flash " << i;
+    const Summary s = summarize(offsets);
+    std::printf("pictures at 90 ms each: %.1f s of sound in %.1f s, %d short blocks, longest silence %.0f ms; "
+                "%zu flashes shown, sound after picture mean %+.1f ms, worst %+.1f ms\n",
+                sound.played, wall, sound.shortBlocks, sound.longestSilence * 1000, offsets.size(), s.mean * 1000,
+                s.worst * 1000);
+}
 
 }  // namespace

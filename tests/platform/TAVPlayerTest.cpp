@@ -4,11 +4,16 @@
 
 #include <QImage>
 
+#include <unistd.h>
+
+#include <cstdio>
+
 #include "platform/core/Stream.h"
 #include "platform/media/MediaStreams.h"
 #include "platform/media/TAVView.h"
 #include "tests/platform/MovieFiles.h"
 #include "tests/support/EventPump.h"
+#include "tests/support/HeapUsage.h"
 #include "tests/support/TempDir.h"
 #include "tools/fixtures/MediaWriter.h"
 
@@ -100,8 +105,11 @@ TEST(TAVPlayer, SeekReadsBackAtOnceAndShowsTheFrameWhilePaused)
     pumpFor(200ms);
     EXPECT_NEAR(player.Position(), 1.5, 0.01);
 
+    // At the end every picture lies before the target: the last one is shown (frame 19 of 20, whose
+    // grey level wraps to that of frame 3).
     player.SetPosition(99);
     EXPECT_NEAR(player.Position(), player.Duration(), 1e-9);
+    ASSERT_TRUE(pumpUntil([&] { return frameNumberOf(player.currentFrame()) == 19 % 16; }, 5s));
     player.SetPosition(-3);
     EXPECT_EQ(player.Position(), 0);
     player.Play();
@@ -190,6 +198,60 @@ TEST(TAVPlayer, DestroyingWhilePlayingIsSafe)
     player.OpenMovie(registration.name(".mov"));
     registration.reset();
     ASSERT_TRUE(pumpUntil([&] { return player.Position() > 0.3; }, 5s));
+}
+
+// Memory the process holds, from the kernel's count of its resident pages.
+std::size_t residentBytes()
+{
+    std::FILE* statm = std::fopen("/proc/self/statm", "r");
+    long pages = 0;
+    long resident = 0;
+    if (statm != nullptr) {
+        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(statm);
+    }
+    return static_cast<std::size_t>(resident) * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+}
+
+// A closed movie keeps none of its pictures: each took 8 MiB at 1080p and 32 MiB at 4K, and a dozen of
+// them used to stay for the next movie, however long the student went without one. Counted as the
+// bytes the allocator holds (ASan's or glibc's), which a cache of freed memory does not blur.
+TEST(TAVPlayer, AClosedMovieHoldsNoPictureMemory)
+{
+    testsupport::TempDir dir;
+    const auto movie = [&](const std::string& size) {
+        const std::string path = dir.file(size + ".mp4");
+        EXPECT_TRUE(testsupport::runFfmpeg({"-f", "lavfi", "-i", "testsrc2=r=25:d=1:s=" + size, "-c:v", "libx264",
+                                            "-preset", "ultrafast", "-pix_fmt", "yuv420p"},
+                                           path));
+        return path;
+    };
+    const auto play = [](const std::string& path) {
+        TAVPlayer player;
+        int shown = 0;
+        bool finished = false;
+        player.OnPicturePresented = [&](const TAVPlayer::PresentedPicture&) { ++shown; };
+        player.OnPlaybackFinished = [&] { finished = true; };
+        player.OpenMovie(path, false, true);
+        EXPECT_TRUE(pumpUntil([&] { return shown >= 8 || finished; }, 30s));
+        EXPECT_GE(shown, 2);
+        player.CloseMovie();
+    };
+    // What stays from the first movie of a kind (the codec's tables, the sound system) is not the movie's.
+    play(movie("64x48"));
+    for (const std::string size : {"1920x1080", "3840x2160"}) {
+        SCOPED_TRACE(size);
+        const std::string path = movie(size);
+        const std::size_t heldBefore = testsupport::heapBytesInUse();
+        const std::size_t residentBefore = residentBytes();
+        play(path);
+        const std::size_t held = testsupport::heapBytesInUse();
+        EXPECT_LT(held, heldBefore + (std::size_t{16} << 20));
+        std::printf("%s: heap %+.1f MiB, resident %.1f -> %.1f MiB after close\n", size.c_str(),
+                    (static_cast<double>(held) - static_cast<double>(heldBefore)) / (1 << 20),
+                    static_cast<double>(residentBefore) / (1 << 20), static_cast<double>(residentBytes()) / (1 << 20));
+    }
 }
 
 TEST(TAVView, PaintsTheFrameFittedOnBlack)

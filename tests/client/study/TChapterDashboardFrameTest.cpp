@@ -207,6 +207,28 @@ TEST(TChapterDashboardFrame, PlaysAMovieFileGoesFullScreenAndBackClosesIt)
     EXPECT_FALSE(s.onScreen(s.frame->lyt_playVideo));
 }
 
+// The student double-clicks the video: it fills the dashboard, and Esc brings it back, still playing.
+TEST(TChapterDashboardFrame, ADoubleClickOnTheVideoFillsTheScreenAndEscLeavesIt)
+{
+    DashboardScreen s;
+    s.frame->ShowChapter(s.chapter(111));
+    s.frame->Button1Click();
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return s.player().Playing(); }, 10s));
+    QWidget* video = s.frame->videoFrame();
+    const QPoint middle = video->mapTo(&s.host, video->rect().center());
+    QTest::mouseDClick(s.host.windowHandle(), Qt::LeftButton, {}, middle);
+    EXPECT_EQ(video->parentWidget(), s.frame->lyt_playVideo);
+    EXPECT_TRUE(s.onScreen(s.frame->lyt_playVideo));
+    EXPECT_FALSE(s.player().Paused());
+
+    QTest::keyClick(s.host.windowHandle(), Qt::Key_Escape);
+    EXPECT_EQ(video->parentWidget(), s.frame->lyt_normalPlayVideo);
+    EXPECT_FALSE(s.onScreen(s.frame->lyt_playVideo));
+    EXPECT_TRUE(s.onScreen(video));
+    EXPECT_FALSE(s.player().Paused());
+    EXPECT_TRUE(s.sent.empty());
+}
+
 TEST(TChapterDashboardFrame, PlaysAListeningLessonWithThePanelAndItsSeekBar)
 {
     DashboardScreen s;

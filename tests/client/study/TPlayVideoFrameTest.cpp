@@ -90,6 +90,53 @@ TEST(TPlayVideoFrame, AClickPausesAndADoubleClickOnlyFlipsTheScreen)
     EXPECT_EQ(s.sent.back(), "normalscreen");
 }
 
+// A double click on the middle of the picture: its first click pauses and shows the big play mark
+// right under the pointer, which takes the second. The mark passes it on, so the screen flips and the
+// play state stays; Esc leaves full screen. The mark used to take the second click as a click of its
+// own (play again), and nothing but another double click left full screen.
+TEST(TPlayVideoFrame, ADoubleClickOnTheMiddleFlipsTheScreenAndEscLeavesIt)
+{
+    VideoScreen s;
+    s.play(3.0);
+    s.sent.clear();
+    const QPoint middle(795 / 2, 544 / 2);
+    QTest::mouseDClick(s.frame->windowHandle(), Qt::LeftButton, {}, middle);
+    EXPECT_EQ(s.sent, (std::vector<std::string>{"pause", "play", "fullscreen"}));
+    EXPECT_FALSE(s.frame->AVPlayer1().Paused());
+    EXPECT_FALSE(s.frame->img_play->isVisible());
+
+    s.sent.clear();
+    QTest::keyClick(s.frame->windowHandle(), Qt::Key_Escape);
+    EXPECT_EQ(s.sent, std::vector<std::string>{"normalscreen"});
+    EXPECT_FALSE(s.frame->AVPlayer1().Paused());
+    // In the normal screen Esc is not the lesson's.
+    QTest::keyClick(s.frame->windowHandle(), Qt::Key_Escape);
+    EXPECT_EQ(s.sent.size(), 1u);
+
+    // Paused, the same double click lands on the mark at once and leaves the lesson paused.
+    s.click();
+    ASSERT_TRUE(s.frame->img_play->isVisible());
+    s.sent.clear();
+    QTest::mouseDClick(s.frame->windowHandle(), Qt::LeftButton, {}, middle);
+    EXPECT_EQ(s.sent.back(), "fullscreen");
+    EXPECT_TRUE(s.frame->AVPlayer1().Paused());
+}
+
+// Played to its end, the movie plays again from its start on play.
+TEST(TPlayVideoFrame, PlayAfterTheEndPlaysTheMovieAgain)
+{
+    VideoScreen s;
+    s.play(1.0);
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return s.sent.back() == "pause"; }, 10s));
+    s.sent.clear();
+    QTest::mouseClick(s.frame->img_play, Qt::LeftButton);
+    EXPECT_EQ(s.sent, std::vector<std::string>{"play"});
+    EXPECT_FALSE(s.frame->AVPlayer1().Paused());
+    EXPECT_LT(s.frame->AVPlayer1().Position(), 0.5);
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return s.frame->AVPlayer1().Position() > 0.3; }, 5s));
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return s.sent.back() == "pause"; }, 10s));
+}
+
 TEST(TPlayVideoFrame, StepsAndTheOwnSeekBarMoveThePlayer)
 {
     VideoScreen s;

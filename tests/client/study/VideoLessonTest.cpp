@@ -288,6 +288,58 @@ TEST(VideoLesson, DoubleClickFlipsTheScreenAndKeepsThePlayState)
     t.lesson.ToggleScreen();
     EXPECT_FALSE(t.player.paused);
     EXPECT_EQ(t.sent, (std::vector<std::string>{"pause", "play", "fullscreen", "pause", "play", "normalscreen"}));
+
+    // Esc leaves full screen as it is, playing or paused; outside full screen it is not the lesson's.
+    t.lesson.TogglePlay();
+    t.lesson.ToggleScreen();
+    t.lesson.TogglePlay();  // paused
+    t.sent.clear();
+    EXPECT_TRUE(t.lesson.LeaveFullScreen());
+    EXPECT_EQ(t.sent, std::vector<std::string>{"normalscreen"});
+    EXPECT_TRUE(t.player.paused);
+    EXPECT_EQ(t.lesson.screenStatus(), 0);
+    EXPECT_FALSE(t.lesson.LeaveFullScreen());
+    EXPECT_EQ(t.sent.size(), 1u);
+}
+
+// Played to its end, the lesson plays again from its start when the student presses play (from its
+// first part when it has several); moved elsewhere after the end, it plays from there. Play used to
+// show "playing" at the end, with nothing to play until a seek.
+TEST(VideoLesson, PlayAfterTheEndStartsTheLessonAgain)
+{
+    const auto playedToItsEnd = [](Lesson& t) {
+        t.lesson.StartPlayVideo("a.mov");
+        t.player.position = t.player.duration;
+        t.lesson.PlaybackFinished();
+        t.sent.clear();
+    };
+    Lesson single;
+    playedToItsEnd(single);
+    single.lesson.TogglePlay();
+    EXPECT_EQ(single.player.seeks, std::vector<double>{0});
+    EXPECT_FALSE(single.player.paused);
+    EXPECT_EQ(single.sent, std::vector<std::string>{"play"});
+    EXPECT_FALSE(single.lesson.playMarkShown());
+
+    Lesson parts;
+    parts.files = {"/d/a01.mov", "/d/a02.mov"};
+    parts.lesson.StartPlayVideo({"a01.mov", "a02.mov"}, "/d");
+    parts.lesson.PlaybackFinished();
+    parts.lesson.PlaybackFinished();
+    parts.lesson.TogglePlay();
+    EXPECT_EQ(parts.player.opened, (std::vector<std::string>{"/d/a01.mov", "/d/a02.mov", "/d/a01.mov"}));
+    EXPECT_FALSE(parts.player.paused);
+    EXPECT_EQ(parts.lesson.currentSourceIndex(), 0);
+    // The first part ends into the second again.
+    parts.lesson.PlaybackFinished();
+    EXPECT_EQ(parts.player.opened.back(), "/d/a02.mov");
+
+    Lesson stepped;
+    playedToItsEnd(stepped);
+    stepped.lesson.StepBackward();
+    stepped.lesson.TogglePlay();
+    EXPECT_EQ(stepped.player.seeks, std::vector<double>{stepped.player.duration - 5});
+    EXPECT_FALSE(stepped.player.paused);
 }
 
 TEST(VideoLesson, TheControlBarGoesAfterFiveIdleTicks)
