@@ -54,9 +54,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string list = client::CollectOutdatedSources(text, "/nonexistent-amber-fuzz-folder/");
     for (const auto& entry : client::SplitToList(list, ' ')) {
         const auto fields = client::SplitToList(entry, '~');
-        check(fields.size() == 3);
+        // name~size~address~version
+        check(fields.size() == 4);
         check(!fields[0].empty() && fields[0].find('/') == std::string::npos && fields[0] != "..");
-        check(!fields[2].empty());
+        check(!fields[2].empty() && !fields[3].empty());
     }
 
     for (const std::string* pattern : {&client::PhoneRegex, &client::PasswordRegex, &client::UserNameRegex})
