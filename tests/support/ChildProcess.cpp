@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
+#include <string_view>
 
 extern char** environ;
 
@@ -21,9 +22,21 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, const Options& 
         throw std::runtime_error("no program to start");
     // Everything the child needs is made before the fork: between fork and exec only calls that are safe
     // in a child of a process with threads.
+    // A name the options set replaces the test's own: the C library reads the first entry of a name, so
+    // an entry added after it would go unseen.
+    const auto setByOptions = [&options](std::string_view entry) {
+        const std::string_view name = entry.substr(0, entry.find('='));
+        for (const std::string& own : options.environment) {
+            if (std::string_view(own).substr(0, own.find('=')) == name)
+                return true;
+        }
+        return false;
+    };
     std::vector<std::string> environment;
-    for (char** entry = environ; *entry != nullptr; ++entry)
-        environment.emplace_back(*entry);
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        if (!setByOptions(*entry))
+            environment.emplace_back(*entry);
+    }
     environment.insert(environment.end(), options.environment.begin(), options.environment.end());
     std::vector<char*> args;
     for (const std::string& arg : argv)

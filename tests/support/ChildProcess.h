@@ -16,7 +16,7 @@ namespace testsupport {
 class ChildProcess {
 public:
     struct Options {
-        std::vector<std::string> environment;         // NAME=VALUE added to the test's own
+        std::vector<std::string> environment;         // NAME=VALUE over the test's own
         std::optional<std::uint64_t> fileSizeLimit;  // bytes, as "ulimit -f" sets it
     };
 
