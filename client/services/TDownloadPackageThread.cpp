@@ -61,13 +61,17 @@ void TDownloadPackageThread::Execute()
                 FIsFirst = false;
                 SendOut("begin");
             }
-            FetchCurrentFile();
-            if (Stopped()) {
-                FPart.reset();
-                return;
+            {
+                // The part holds the data folder's download lock: it goes with this block, whichever way
+                // the block is left, so a failed file leaves the folder free for the next start.
+                PartialFile part(FFileSavePath + FCurFileName, FFileSavePath + "tmp_" + FCurFileName,
+                                 PartialOrigin{FCurVersion, FPackageSize, FFileGetPath}, WriteHook);
+                FetchCurrentFile(part);
+                if (Stopped())
+                    return;
+                SendOut("end");
+                FinishCurrentFile(part);
             }
-            SendOut("end");
-            FinishCurrentFile();
             std::string rest = FPackageStr;
             std::string next;
             NextToken(rest, ' ', next);
@@ -77,13 +81,10 @@ void TDownloadPackageThread::Execute()
             }
         }
     } catch (const std::exception& error) {
-        // The part stays for the next start, and the data folder is free for it.
-        FPart.reset();
         TLogger::GetInstance()->d(kLogTag, nullptr, "package " + FCurFileName + " failed: " + error.what());
         if (!Stopped())
             SendOut("error");
     } catch (...) {
-        FPart.reset();
         if (!Stopped())
             SendOut("error");
     }
@@ -119,11 +120,9 @@ bool TDownloadPackageThread::TakeNextEntry()
     return true;
 }
 
-void TDownloadPackageThread::FetchCurrentFile()
+void TDownloadPackageThread::FetchCurrentFile(PartialFile& part)
 {
-    FPart = std::make_unique<PartialFile>(FFileSavePath + FCurFileName, FFileSavePath + "tmp_" + FCurFileName,
-                                          PartialOrigin{FCurVersion, FPackageSize, FFileGetPath}, WriteHook);
-    FStartPos = FPart->Open(control_ != nullptr ? &control_->stopFlag() : nullptr);
+    FStartPos = part.Open(control_ != nullptr ? &control_->stopFlag() : nullptr);
     HttpWork(0);
     // A part that already holds every byte (a run stopped just before the rename) needs no request; a
     // server would rightly refuse a start offset at the end of the file.
@@ -140,22 +139,20 @@ void TDownloadPackageThread::FetchCurrentFile()
         bool& loading;
         ~Ended() { loading = false; }
     } ended{FIsLoading};
-    FPart->Fetch(std::move(request));
+    part.Fetch(std::move(request));
     HttpWork(static_cast<std::uint64_t>(FPackageSize - FStartPos));
 }
 
-void TDownloadPackageThread::FinishCurrentFile()
+void TDownloadPackageThread::FinishCurrentFile(PartialFile& part)
 {
     // The chapter database is never replaced once present, so only a file that is one takes its name.
-    if (IsDatabasePackageName(FCurFileName) && !IsChapterDatabaseFile(FPart->PartPath())) {
-        FPart->Discard();
-        FPart.reset();
+    if (IsDatabasePackageName(FCurFileName) && !IsChapterDatabaseFile(part.PartPath())) {
+        part.Discard();
         throw DownloadFailed(FCurFileName + " arrived, but it is no database");
     }
     // One rename replaces an older package: there is never a moment with a half file, or none, under the
     // package's own name.
-    FPart->Complete();
-    FPart.reset();
+    part.Complete();
 }
 
 void TDownloadPackageThread::HttpWork(std::uint64_t received)

@@ -57,10 +57,10 @@ private:
     // Takes the next entry off FPackageStr into the current name, size and address; false when the list
     // is used up. Throws std::runtime_error for an entry that cannot be fetched safely.
     bool TakeNextEntry();
-    // Brings the current file's part up to exactly the listed size. Throws on any failure.
-    void FetchCurrentFile();
+    // Opens the current file's part and brings it up to exactly the listed size. Throws on any failure.
+    void FetchCurrentFile(PartialFile& part);
     // Gives the complete part the package's own name. Throws on any failure.
-    void FinishCurrentFile();
+    void FinishCurrentFile(PartialFile& part);
     void HttpWork(std::uint64_t received);
     void SendOut(const std::string& msg);
     bool Stopped() const;
@@ -75,7 +75,6 @@ private:
     bool FIsLoading = false;
     bool FIsFirst = true;
     std::string FPackageStr;
-    std::unique_ptr<PartialFile> FPart;  // the current file's part, from its fetch to its rename
 
     platform::WorkerControl* control_ = nullptr;
     platform::gui::DispatchTarget receiver_;
