@@ -166,8 +166,6 @@ void TSingleDownload::FetchCurrentItem(platform::WorkerControl& control)
     TSingleDownloadItem& item = *FCurrentDownloadItem;
     if (item.SavePath.empty())
         throw DownloadError("a source without a name has no file");
-    if (item.Size < 0)
-        throw DownloadError("the listed size of " + item.SourceName + " is negative");
 
     PartialFile part(item.SavePath, partPathOf(item.SavePath), {item.Version, item.Size, item.Uri}, WriteHook);
     const std::int64_t held = part.Open(&control.stopFlag());
