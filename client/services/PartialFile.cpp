@@ -223,9 +223,10 @@ std::int64_t PartialFile::Open(const std::atomic<bool>* stop)
         startAfresh();
         return held_;
     }
-    held_ = std::min(*held, sizeOnDisk(partFd_, partPath_));
+    const std::int64_t onDisk = sizeOnDisk(partFd_, partPath_);
+    held_ = std::min(*held, onDisk);
     // Bytes past the count are a reply that was never judged: they are not part of the file.
-    if (sizeOnDisk(partFd_, partPath_) != held_)
+    if (onDisk != held_)
         truncateTo(partFd_, held_, partPath_);
     return held_;
 }
