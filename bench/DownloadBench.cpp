@@ -17,6 +17,7 @@
 #include "client/browser/TSingleDownload.h"
 #include "client/services/Configuration.h"
 #include "client/services/LocalSourceFile.h"
+#include "client/services/PartialFile.h"
 #include "platform/core/Stream.h"
 #include "tools/server/HttpServer.h"
 
@@ -75,7 +76,7 @@ struct LargeSourceServer {
         while (!control->finished())
             std::this_thread::sleep_for(std::chrono::microseconds(200));
         const double took = std::chrono::duration<double>(Clock::now() - start).count();
-        return std::filesystem::file_size(path) == bytes.size() ? took : -1;
+        return client::PartialFile::IsWhole(path, static_cast<std::int64_t>(bytes.size())) ? took : -1;
     }
 
     std::string bytes;
