@@ -197,12 +197,7 @@ protected:
     // The bytes on disk for a source, in its part or under its own name, whichever holds more.
     std::int64_t onDisk(const std::string& name) const
     {
-        std::error_code none;
-        const auto size = [&](const std::string& path) {
-            const auto bytes = std::filesystem::file_size(path, none);
-            return none ? std::int64_t{0} : static_cast<std::int64_t>(bytes);
-        };
-        return std::max(size(localPath(name)), size(localPath(name) + ".part"));
+        return std::max(LocalFileBytes(localPath(name)).value_or(0), LocalFileBytes(localPath(name) + ".part").value_or(0));
     }
 
     std::vector<std::string> fstarts()
