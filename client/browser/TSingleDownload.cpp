@@ -145,11 +145,13 @@ void TSingleDownload::Execute(platform::WorkerControl& control)
         } catch (const platform::net::HttpAborted&) {
             return;  // stopped by the owner: what arrived stays on disk, and nobody waits for a word
         } catch (const platform::DiskError& error) {
+            FIsDownloading = false;
             log(this, std::string("download failed on the disk: ") + error.what());
             if (!control.stopRequested())
                 Post({"error|disk", nullptr});
             return;
         } catch (const std::exception& error) {
+            FIsDownloading = false;
             log(this, std::string("download failed: ") + error.what());
             if (!control.stopRequested())
                 Post({"error", nullptr});
@@ -175,6 +177,7 @@ void TSingleDownload::FetchCurrentItem(platform::WorkerControl& control)
         return;
     }
     item.StartPos = static_cast<std::int32_t>(held);
+    StartValue = held;
     const std::int64_t size = item.Size;
     control.setProgress(size > 0 ? static_cast<float>(held) / static_cast<float>(size) : 1.0f);
     if (held < size) {
@@ -187,6 +190,11 @@ void TSingleDownload::FetchCurrentItem(platform::WorkerControl& control)
                                                    static_cast<double>(size)));
         };
         log(this, "uri:" + request.url);
+        FIsDownloading = true;
+        struct Ended {
+            bool& downloading;
+            ~Ended() { downloading = false; }
+        } ended{FIsDownloading};
         part.Fetch(std::move(request));
     }
     part.Complete();

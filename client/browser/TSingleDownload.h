@@ -83,7 +83,9 @@ private:
     void Post(const Report& report);
 
     std::string FUserID;
+    std::int64_t StartValue = 0;
     std::vector<std::unique_ptr<TSingleChapterItem>> FDownloadChapterList;
+    bool FIsDownloading = false;
     std::int32_t FCurrentDownloadIndex = -1;
     std::vector<std::unique_ptr<TSingleDownloadItem>> FDownloadItemList;
     std::vector<std::size_t> FItemChapter;  // the chapter copy of each queue entry

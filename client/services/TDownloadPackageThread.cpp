@@ -134,6 +134,11 @@ void TDownloadPackageThread::FetchCurrentFile(PartialFile& part)
     request.timeouts = Timeouts;
     request.stop = control_ != nullptr ? &control_->stopFlag() : nullptr;
     request.onProgress = [this](std::uint64_t received, std::uint64_t) { HttpWork(received); };
+    FIsLoading = true;
+    struct Ended {
+        bool& loading;
+        ~Ended() { loading = false; }
+    } ended{FIsLoading};
     part.Fetch(std::move(request));
     HttpWork(static_cast<std::uint64_t>(FPackageSize - FStartPos));
 }

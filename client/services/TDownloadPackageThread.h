@@ -72,6 +72,7 @@ private:
     std::string FCurVersion;
     std::int64_t FPackageSize = 0;
     std::int64_t FStartPos = 0;
+    bool FIsLoading = false;
     bool FIsFirst = true;
     std::string FPackageStr;
 
