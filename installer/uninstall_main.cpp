@@ -2,7 +2,6 @@
 // folder this program lies in, and the shortcuts and registry record of this installation. It says what
 // it removed and what it kept, on the screen when there is one and on standard output.
 #include <QApplication>
-#include <QMessageBox>
 
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +13,7 @@
 #include "installer/Uninstaller.h"
 #include "platform/core/ProgramFolder.h"
 #include "platform/gui/InterfaceLanguage.h"
+#include "platform/gui/MessageBox.h"
 #include "platform/gui/UserFolders.h"
 
 namespace {
@@ -49,9 +49,8 @@ int main(int argc, char** argv)
     if (std::getenv("DISPLAY") != nullptr || std::getenv("WAYLAND_DISPLAY") != nullptr) {
         QApplication app(argc, argv);
         platform::gui::installInterfaceLanguage(app);
-        QMessageBox box(report.failed.empty() ? QMessageBox::Information : QMessageBox::Warning,
-                        QString::fromUtf8(installer::kLinkName), QString::fromStdString(summary), QMessageBox::Ok);
-        box.exec();
+        platform::gui::execMessageBox(report.failed.empty() ? QMessageBox::Information : QMessageBox::Warning,
+                                      installer::kLinkName, summary, QMessageBox::Ok);
     }
     return report.failed.empty() ? 0 : 1;
 }

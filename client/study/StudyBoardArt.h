@@ -11,7 +11,7 @@ namespace client::studyboard {
 inline constexpr QRectF kBoardArea(80, 40, 625, 625);
 // The board's frame: its rim and, a little wider, its shadow (the frame's outer edge).
 inline constexpr double kBoardRimMargin = 5;
-inline constexpr QRectF kBoardFrame(80 - 8, 40 - 8, 625 + 8 + 8, 625 + 8 + 11);
+inline constexpr QRectF kBoardFrame = kBoardArea.adjusted(-8, -8, 8, 11);
 // The panel behind the stone selector, the check box and the four buttons.
 inline constexpr QRectF kButtonPanel(716, 52, 150, 590);
 inline constexpr double kButtonPanelRadius = 12;
