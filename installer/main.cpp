@@ -1,7 +1,6 @@
 // tallowcove_amber_reader_pc_setup: unpacks the Amber Go study client for the current user, makes its
 // shortcuts, records where its updater lies and starts it. It reads no command line.
 #include <QApplication>
-#include <QMessageBox>
 
 #include "installer/EmbeddedPayload.h"
 #include "installer/InstallerWizard.h"
@@ -10,6 +9,7 @@
 #include "platform/core/MessageHook.h"
 #include "platform/core/Stream.h"
 #include "platform/gui/InterfaceLanguage.h"
+#include "platform/gui/MessageBox.h"
 #include "platform/gui/UserFolders.h"
 
 int main(int argc, char** argv)
@@ -20,8 +20,8 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     platform::gui::installInterfaceLanguage(app);
     platform::setMessageHandler([](const std::string& text) {
-        QMessageBox::warning(QApplication::activeWindow(), QString::fromUtf8(installer::kLinkName),
-                             QString::fromStdString(text));
+        platform::gui::execMessageBox(QMessageBox::Warning, installer::kLinkName, text, QMessageBox::Ok,
+                                      QMessageBox::Ok, QMessageBox::Ok, QApplication::activeWindow());
     });
 
     installer::InstallerEnvironment environment;

@@ -8,9 +8,9 @@ namespace platform::gui {
 QMessageBox::StandardButton execMessageBox(QMessageBox::Icon icon, const std::string& caption, const std::string& text,
                                            QMessageBox::StandardButtons buttons,
                                            QMessageBox::StandardButton defaultButton,
-                                           QMessageBox::StandardButton escapeButton)
+                                           QMessageBox::StandardButton escapeButton, QWidget* owner)
 {
-    QMessageBox box(icon, QString::fromStdString(caption), QString::fromStdString(text), buttons);
+    QMessageBox box(icon, QString::fromStdString(caption), QString::fromStdString(text), buttons, owner);
     static const std::pair<QMessageBox::StandardButton, const char*> texts[] = {
         {QMessageBox::Yes, "是"}, {QMessageBox::No, "否"}, {QMessageBox::Ok, "确定"}, {QMessageBox::Cancel, "取消"}};
     for (const auto& [button, label] : texts) {

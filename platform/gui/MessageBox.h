@@ -8,11 +8,12 @@
 
 namespace platform::gui {
 
-// Shows the box (no owner window) and returns the button pressed; closing it otherwise counts as
-// escapeButton.
+// Shows the box over owner (none by default) and returns the button pressed; closing it otherwise counts
+// as escapeButton.
 QMessageBox::StandardButton execMessageBox(QMessageBox::Icon icon, const std::string& caption, const std::string& text,
                                            QMessageBox::StandardButtons buttons,
                                            QMessageBox::StandardButton defaultButton = QMessageBox::NoButton,
-                                           QMessageBox::StandardButton escapeButton = QMessageBox::NoButton);
+                                           QMessageBox::StandardButton escapeButton = QMessageBox::NoButton,
+                                           QWidget* owner = nullptr);
 
 }  // namespace platform::gui
