@@ -308,15 +308,22 @@ int displayQuarterTurns(const AVStream* stream)
     return static_cast<int>(((quarters % 4) + 4) % 4);
 }
 
+// Memory for a picture of width by height pixels, its rows padded for the scaler; stride is set to the
+// padded rows' length in pixels.
+PictureBuffer paddedPicture(int width, int height, int& stride)
+{
+    stride = (width + PictureRowAlignment - 1) / PictureRowAlignment * PictureRowAlignment;
+    return PictureBuffer(static_cast<std::size_t>(stride) * static_cast<std::size_t>(height) * 4 + PictureSlack);
+}
+
 // The picture turned clockwise by quarterTurns, into a buffer of its own (rows padded as the scaler's).
 PictureBuffer turnPicture(const PictureBuffer& source, int width, int height, int stride, int quarterTurns,
-                          int& turnedWidth, int& turnedHeight, int& turnedStride, int rowAlignment, std::size_t slack)
+                          int& turnedWidth, int& turnedHeight, int& turnedStride)
 {
     const bool sideways = quarterTurns % 2 == 1;
     turnedWidth = sideways ? height : width;
     turnedHeight = sideways ? width : height;
-    turnedStride = (turnedWidth + rowAlignment - 1) / rowAlignment * rowAlignment;
-    PictureBuffer turned(static_cast<std::size_t>(turnedStride) * static_cast<std::size_t>(turnedHeight) * 4 + slack);
+    PictureBuffer turned = paddedPicture(turnedWidth, turnedHeight, turnedStride);
     const std::uint32_t* from = source.data();
     std::uint32_t* to = turned.data();
     const auto at = [](int x, int y, int rowLength) {
@@ -600,8 +607,8 @@ bool MediaDecoder::Impl::convertVideo(VideoFrame& out, double pts)
         sws_setColorspaceDetails(scaler, coefficients, fullRange ? 1 : 0, coefficients, 1, 0, 1 << 16, 1 << 16);
         scalerFullRange = fullRange;
     }
-    const int stride = (width + PictureRowAlignment - 1) / PictureRowAlignment * PictureRowAlignment;
-    PictureBuffer pixels(static_cast<std::size_t>(stride) * static_cast<std::size_t>(height) * 4 + PictureSlack);
+    int stride = 0;
+    PictureBuffer pixels = paddedPicture(width, height, stride);
     std::uint8_t* planes[4] = {reinterpret_cast<std::uint8_t*>(pixels.data()), nullptr, nullptr, nullptr};
     int strides[4] = {stride * 4, 0, 0, 0};
     if (sws_scale(scaler, frame->data, frame->linesize, 0, height, planes, strides) != height)
@@ -621,8 +628,7 @@ bool MediaDecoder::Impl::convertVideo(VideoFrame& out, double pts)
         out.pixelAspect = pixelAspect;
         return true;
     }
-    out.pixels = turnPicture(pixels, width, height, stride, quarterTurns, out.width, out.height, out.stride,
-                             PictureRowAlignment, PictureSlack);
+    out.pixels = turnPicture(pixels, width, height, stride, quarterTurns, out.width, out.height, out.stride);
     // A pixel on its side is as tall as it was wide.
     out.pixelAspect = quarterTurns % 2 == 1 ? 1.0 / pixelAspect : pixelAspect;
     return true;
