@@ -418,6 +418,12 @@ struct MediaDecoder::Impl {
     {
         return static_cast<double>(timestamp) * decoder.timeBase - startSeconds;
     }
+    // The time of the picture in frame; without a stamp, that of the picture before it.
+    double pictureSeconds() const
+    {
+        const std::int64_t timestamp = frame->best_effort_timestamp;
+        return timestamp == AV_NOPTS_VALUE ? video.lastPts : seconds(video, timestamp);
+    }
 };
 
 void MediaDecoder::Impl::open(const Options& options, const std::atomic<bool>* abort)
@@ -681,8 +687,7 @@ bool MediaDecoder::Impl::takePicture(VideoFrame& out, const std::function<bool(d
 {
     if (auto hook = pictureDecodedHook.load(std::memory_order_relaxed))
         hook();
-    const std::int64_t timestamp = frame->best_effort_timestamp;
-    const double pts = timestamp == AV_NOPTS_VALUE ? video.lastPts : seconds(video, timestamp);
+    const double pts = pictureSeconds();
     // Half a frame of slack at 25 frames a second, so a seek onto a frame's time shows that frame.
     const bool beforeTarget = video.skipUntil >= 0 && pts < video.skipUntil - 0.02;
     const bool tooLate = !beforeTarget && late && late(pts);
@@ -771,9 +776,7 @@ bool MediaDecoder::Impl::receive(StreamDecoder& decoder, AudioChunk& audioOut, V
     if (!isAudio && decoder.holding) {
         decoder.holding = false;
         av_frame_move_ref(frame, held);
-        const std::int64_t timestamp = frame->best_effort_timestamp;
-        const double pts = timestamp == AV_NOPTS_VALUE ? decoder.lastPts : seconds(decoder, timestamp);
-        const bool produced = convertVideo(videoOut, pts);
+        const bool produced = convertVideo(videoOut, pictureSeconds());
         av_frame_unref(frame);
         decoder.skipUntil = -1;
         return produced;
