@@ -39,6 +39,9 @@ constexpr int MaxAudioFrameSamples = 1 << 20;
 constexpr int MaxReadErrors = 1000;
 // How far a seek in a container without an index is moved back, at most, to find a key frame.
 constexpr double MaxSeekBack = 64;
+// A picture this close to a seek's target counts as at it: half a frame at 25 frames a second, so a
+// seek onto a frame's time shows that frame.
+constexpr double SeekSlack = 0.02;
 // Packets read ahead for one stream while the other is asked for. Real files keep their streams within
 // a few seconds of each other; beyond this the stream asked for is given up.
 constexpr std::size_t MaxQueuedPacketBytes = std::size_t{96} << 20;
@@ -688,8 +691,7 @@ bool MediaDecoder::Impl::takePicture(VideoFrame& out, const std::function<bool(d
     if (auto hook = pictureDecodedHook.load(std::memory_order_relaxed))
         hook();
     const double pts = pictureSeconds();
-    // Half a frame of slack at 25 frames a second, so a seek onto a frame's time shows that frame.
-    const bool beforeTarget = video.skipUntil >= 0 && pts < video.skipUntil - 0.02;
+    const bool beforeTarget = video.skipUntil >= 0 && pts < video.skipUntil - SeekSlack;
     const bool tooLate = !beforeTarget && late && late(pts);
     if (beforeTarget || tooLate) {
         // Kept, in case the stream ends before a picture is given: the last one then is.
@@ -820,9 +822,9 @@ bool MediaDecoder::Impl::keyFrameBy(double seconds)
             const std::int64_t showTime = queued->pts != AV_NOPTS_VALUE ? queued->pts : queued->dts;
             if (showTime == AV_NOPTS_VALUE)
                 continue;
-            if ((queued->flags & AV_PKT_FLAG_KEY) != 0 && this->seconds(video, showTime) <= seconds + 0.02)
+            if ((queued->flags & AV_PKT_FLAG_KEY) != 0 && this->seconds(video, showTime) <= seconds + SeekSlack)
                 return true;
-            if (decodeTime != AV_NOPTS_VALUE && this->seconds(video, decodeTime) > seconds + 0.02)
+            if (decodeTime != AV_NOPTS_VALUE && this->seconds(video, decodeTime) > seconds + SeekSlack)
                 return false;
         }
         // Reading ahead stops where reading for the picture would.
