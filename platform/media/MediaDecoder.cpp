@@ -952,8 +952,6 @@ void MediaDecoder::skipPictures(Skip skip)
     }
 }
 
-int MediaDecoder::quarterTurns() const { return impl_->quarterTurns; }
-
 bool MediaDecoder::next(Kind& kind, AudioChunk& audio, VideoFrame& video)
 {
     Impl& d = *impl_;
