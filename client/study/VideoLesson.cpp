@@ -220,7 +220,8 @@ void VideoLesson::startAgain()
 {
     ended_ = false;
     if (!sources_.empty()) {
-        const bool onFirstPart = currentSourceIndex_ == 0 || sources_.size() == 1;
+        // The end of a part has moved the index past it: the part open is the one before.
+        const bool onFirstPart = currentSourceIndex_ <= 1;
         currentSourceIndex_ = 0;
         if (!onFirstPart) {
             if (auto first = partFile(0); first && fileExists(*first)) {

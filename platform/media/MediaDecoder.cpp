@@ -39,6 +39,9 @@ constexpr int MaxAudioFrameSamples = 1 << 20;
 constexpr int MaxReadErrors = 1000;
 // How far a seek in a container without an index is moved back, at most, to find a key frame.
 constexpr double MaxSeekBack = 64;
+// A picture this close to a seek's target counts as at it: half a frame at 25 frames a second, so a
+// seek onto a frame's time shows that frame.
+constexpr double SeekSlack = 0.02;
 // Packets read ahead for one stream while the other is asked for. Real files keep their streams within
 // a few seconds of each other; beyond this the stream asked for is given up.
 constexpr std::size_t MaxQueuedPacketBytes = std::size_t{96} << 20;
@@ -308,15 +311,22 @@ int displayQuarterTurns(const AVStream* stream)
     return static_cast<int>(((quarters % 4) + 4) % 4);
 }
 
+// Memory for a picture of width by height pixels, its rows padded for the scaler; stride is set to the
+// padded rows' length in pixels.
+PictureBuffer paddedPicture(int width, int height, int& stride)
+{
+    stride = (width + PictureRowAlignment - 1) / PictureRowAlignment * PictureRowAlignment;
+    return PictureBuffer(static_cast<std::size_t>(stride) * static_cast<std::size_t>(height) * 4 + PictureSlack);
+}
+
 // The picture turned clockwise by quarterTurns, into a buffer of its own (rows padded as the scaler's).
 PictureBuffer turnPicture(const PictureBuffer& source, int width, int height, int stride, int quarterTurns,
-                          int& turnedWidth, int& turnedHeight, int& turnedStride, int rowAlignment, std::size_t slack)
+                          int& turnedWidth, int& turnedHeight, int& turnedStride)
 {
     const bool sideways = quarterTurns % 2 == 1;
     turnedWidth = sideways ? height : width;
     turnedHeight = sideways ? width : height;
-    turnedStride = (turnedWidth + rowAlignment - 1) / rowAlignment * rowAlignment;
-    PictureBuffer turned(static_cast<std::size_t>(turnedStride) * static_cast<std::size_t>(turnedHeight) * 4 + slack);
+    PictureBuffer turned = paddedPicture(turnedWidth, turnedHeight, turnedStride);
     const std::uint32_t* from = source.data();
     std::uint32_t* to = turned.data();
     const auto at = [](int x, int y, int rowLength) {
@@ -410,6 +420,12 @@ struct MediaDecoder::Impl {
     double seconds(const StreamDecoder& decoder, std::int64_t timestamp) const
     {
         return static_cast<double>(timestamp) * decoder.timeBase - startSeconds;
+    }
+    // The time of the picture in frame; without a stamp, that of the picture before it.
+    double pictureSeconds() const
+    {
+        const std::int64_t timestamp = frame->best_effort_timestamp;
+        return timestamp == AV_NOPTS_VALUE ? video.lastPts : seconds(video, timestamp);
     }
 };
 
@@ -600,8 +616,8 @@ bool MediaDecoder::Impl::convertVideo(VideoFrame& out, double pts)
         sws_setColorspaceDetails(scaler, coefficients, fullRange ? 1 : 0, coefficients, 1, 0, 1 << 16, 1 << 16);
         scalerFullRange = fullRange;
     }
-    const int stride = (width + PictureRowAlignment - 1) / PictureRowAlignment * PictureRowAlignment;
-    PictureBuffer pixels(static_cast<std::size_t>(stride) * static_cast<std::size_t>(height) * 4 + PictureSlack);
+    int stride = 0;
+    PictureBuffer pixels = paddedPicture(width, height, stride);
     std::uint8_t* planes[4] = {reinterpret_cast<std::uint8_t*>(pixels.data()), nullptr, nullptr, nullptr};
     int strides[4] = {stride * 4, 0, 0, 0};
     if (sws_scale(scaler, frame->data, frame->linesize, 0, height, planes, strides) != height)
@@ -621,8 +637,7 @@ bool MediaDecoder::Impl::convertVideo(VideoFrame& out, double pts)
         out.pixelAspect = pixelAspect;
         return true;
     }
-    out.pixels = turnPicture(pixels, width, height, stride, quarterTurns, out.width, out.height, out.stride,
-                             PictureRowAlignment, PictureSlack);
+    out.pixels = turnPicture(pixels, width, height, stride, quarterTurns, out.width, out.height, out.stride);
     // A pixel on its side is as tall as it was wide.
     out.pixelAspect = quarterTurns % 2 == 1 ? 1.0 / pixelAspect : pixelAspect;
     return true;
@@ -675,10 +690,8 @@ bool MediaDecoder::Impl::takePicture(VideoFrame& out, const std::function<bool(d
 {
     if (auto hook = pictureDecodedHook.load(std::memory_order_relaxed))
         hook();
-    const std::int64_t timestamp = frame->best_effort_timestamp;
-    const double pts = timestamp == AV_NOPTS_VALUE ? video.lastPts : seconds(video, timestamp);
-    // Half a frame of slack at 25 frames a second, so a seek onto a frame's time shows that frame.
-    const bool beforeTarget = video.skipUntil >= 0 && pts < video.skipUntil - 0.02;
+    const double pts = pictureSeconds();
+    const bool beforeTarget = video.skipUntil >= 0 && pts < video.skipUntil - SeekSlack;
     const bool tooLate = !beforeTarget && late && late(pts);
     if (beforeTarget || tooLate) {
         // Kept, in case the stream ends before a picture is given: the last one then is.
@@ -765,9 +778,7 @@ bool MediaDecoder::Impl::receive(StreamDecoder& decoder, AudioChunk& audioOut, V
     if (!isAudio && decoder.holding) {
         decoder.holding = false;
         av_frame_move_ref(frame, held);
-        const std::int64_t timestamp = frame->best_effort_timestamp;
-        const double pts = timestamp == AV_NOPTS_VALUE ? decoder.lastPts : seconds(decoder, timestamp);
-        const bool produced = convertVideo(videoOut, pts);
+        const bool produced = convertVideo(videoOut, pictureSeconds());
         av_frame_unref(frame);
         decoder.skipUntil = -1;
         return produced;
@@ -811,9 +822,9 @@ bool MediaDecoder::Impl::keyFrameBy(double seconds)
             const std::int64_t showTime = queued->pts != AV_NOPTS_VALUE ? queued->pts : queued->dts;
             if (showTime == AV_NOPTS_VALUE)
                 continue;
-            if ((queued->flags & AV_PKT_FLAG_KEY) != 0 && this->seconds(video, showTime) <= seconds + 0.02)
+            if ((queued->flags & AV_PKT_FLAG_KEY) != 0 && this->seconds(video, showTime) <= seconds + SeekSlack)
                 return true;
-            if (decodeTime != AV_NOPTS_VALUE && this->seconds(video, decodeTime) > seconds + 0.02)
+            if (decodeTime != AV_NOPTS_VALUE && this->seconds(video, decodeTime) > seconds + SeekSlack)
                 return false;
         }
         // Reading ahead stops where reading for the picture would.
@@ -940,8 +951,6 @@ void MediaDecoder::skipPictures(Skip skip)
     case Skip::AllButKeyFrames: impl_->video.codec->skip_frame = AVDISCARD_NONKEY; break;
     }
 }
-
-int MediaDecoder::quarterTurns() const { return impl_->quarterTurns; }
 
 bool MediaDecoder::next(Kind& kind, AudioChunk& audio, VideoFrame& video)
 {

@@ -130,8 +130,6 @@ public:
     // other picture is decoded from, or all but the key frames.
     enum class Skip { Nothing, NonReference, AllButKeyFrames };
     void skipPictures(Skip skip);
-    // Quarter turns clockwise the pictures are given turned by (0 to 3), from the movie's display matrix.
-    int quarterTurns() const;
 
     enum class Kind { Audio, Video };
     // The next decoded piece of either stream, the one that is behind first; false once every stream

@@ -577,8 +577,11 @@ void TAVPlayer::OpenMovie(const std::string& name, bool startPaused, bool synchr
         }
     }
 
-    session->priming = session->device != 0;
-    session->awaitingPicture = session->hasVideo;
+    {
+        // A movie starts as after a seek to its start: the device waits for primed sound and the first picture.
+        std::lock_guard lock(session->mutex);
+        session->restartAtLocked(0);
+    }
     session_ = session;
     session->control = WorkerHost::instance().start("media player", [session, target = guard_.target()](
                                                                             WorkerControl& control) {

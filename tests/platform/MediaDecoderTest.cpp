@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QRgb>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -23,11 +25,6 @@ using platform::media::AudioChunk;
 using platform::media::MediaDecoder;
 using platform::media::MediaError;
 using platform::media::VideoFrame;
-
-int qGrayOf(std::uint32_t rgb)
-{
-    return static_cast<int>(((rgb >> 16 & 0xff) * 11 + (rgb >> 8 & 0xff) * 16 + (rgb & 0xff) * 5) / 32);
-}
 
 struct Counts {
     int audioFrames = 0;  // sample frames
@@ -420,7 +417,7 @@ TEST(MediaDecoder, TurnsPicturesAsTheDisplayMatrixSays)
         int wrong = 0;
         for (int y = 0; y < frame.height; ++y)
             for (int x = 0; x < frame.width; ++x)
-                if ((qGrayOf(frame.pixel(x, y)) > 128) != (expected[static_cast<std::size_t>(y * frame.width + x)] > 128))
+                if ((qGray(frame.pixel(x, y)) > 128) != (expected[static_cast<std::size_t>(y * frame.width + x)] > 128))
                     ++wrong;
         EXPECT_LE(wrong, 8);  // edges of the block, where the encoder blurs
 

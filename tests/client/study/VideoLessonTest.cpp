@@ -334,6 +334,16 @@ TEST(VideoLesson, PlayAfterTheEndStartsTheLessonAgain)
     parts.lesson.PlaybackFinished();
     EXPECT_EQ(parts.player.opened.back(), "/d/a02.mov");
 
+    // Ended on the first part, the second being missing: the part open plays again from its start.
+    Lesson missing;
+    missing.files = {"/d/a01.mov"};
+    missing.lesson.StartPlayVideo({"a01.mov", "a02.mov"}, "/d");
+    missing.lesson.PlaybackFinished();
+    missing.lesson.TogglePlay();
+    EXPECT_EQ(missing.player.opened, std::vector<std::string>{"/d/a01.mov"});
+    EXPECT_EQ(missing.player.seeks, std::vector<double>{0});
+    EXPECT_FALSE(missing.player.paused);
+
     Lesson stepped;
     playedToItsEnd(stepped);
     stepped.lesson.StepBackward();
