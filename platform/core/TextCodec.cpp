@@ -7,6 +7,7 @@
 #include <cstring>
 #include <mutex>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include <iconv.h>
@@ -276,14 +277,10 @@ const DoubleByteCodePage* doubleByteCodePage(std::string_view name)
 
 std::string cp936ToUtf8(std::string_view bytes)
 {
-    std::string out;
-    if (const DoubleByteCodePage* page = doubleByteCodePage("CP936")) {
-        page->decode(bytes, out, kReplacement, false);
-        return out;
-    }
-    Iconv codec("UTF-8", "CP936");
-    codec.convert(bytes, out, kReplacement, false);
-    return out;
+    std::optional<std::string> text = charsetToUtf8(bytes, "CP936");
+    if (!text)
+        throw std::runtime_error("iconv cannot convert from CP936 to UTF-8");
+    return std::move(*text);
 }
 
 std::optional<std::string> charsetToUtf8(std::string_view bytes, const std::string& charset, BadBytes bad)

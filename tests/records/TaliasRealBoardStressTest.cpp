@@ -10,11 +10,13 @@
 #include <vector>
 
 #include "records/TaliasRealBoard.h"
+#include "tests/support/PlainGo.h"
 
 namespace {
 
 using records::TaliasRealBoard;
 using records::TSqureBoard;
+using testsupport::PlainGo;
 
 std::uint32_t hashGrid(const TSqureBoard& grid)
 {
@@ -37,33 +39,34 @@ std::string answerFor(const TSqureBoard& grid)
     return "";
 }
 
-// The rules as a literal liberty search on a plain grid.
+// The rules as a literal liberty search: the plain model's grid and flood fills, with the messages the
+// rules model sends.
 class ReferenceRules {
 public:
-    explicit ReferenceRules(int size) : n(size), grid(size, records::TSingleLine(size, 0)) {}
+    explicit ReferenceRules(int size) : go(size) {}
 
     bool step(int x, int y, int c, int theWay)
     {
         const std::string setAside = recordString;
         recordString.clear();
-        if (grid[y][x] != 0) {
+        const int p = go.point(x, y);
+        if (go.at(p) != 0) {
             send("1");
             return false;
         }
-        const TSqureBoard saved = grid;
+        const PlainGo saved = go;
         const int opponent = 3 - c;
-        grid[y][x] = static_cast<std::uint8_t>(c);
+        go.put({p}, c);
         int captured = 0;
-        for (auto [nx, ny] : around(x, y)) {
-            if (grid[ny][nx] != opponent)
+        for (int q : go.neighbours(p)) {
+            if (go.at(q) != opponent)
                 continue;
-            const auto [points, liberty] = group(nx, ny);
+            const auto [stones, liberty] = go.groupAt(q);
             if (liberty)
                 continue;
-            for (auto [px, py] : points)
-                grid[py][px] = 0;
-            captured += static_cast<int>(points.size());
-            recordString = captured == 1 ? name(points[0]) : "";
+            go.lift(stones);
+            captured += static_cast<int>(stones.size());
+            recordString = captured == 1 ? name(stones[0]) : "";
         }
         std::string rest;
         if (captured > 0) {
@@ -76,17 +79,17 @@ public:
                 isCleared = false;
                 return true;
             }
-            grid = saved;
+            go = saved;
             send("8 " + rest);
             recordString = setAside;
             return false;
         }
         if (theWay == 1 && ruleType == 0)
             return true;
-        const auto [points, liberty] = group(x, y);
+        const auto [stones, liberty] = go.groupAt(p);
         if (liberty) {
             if (theWay != 1 && !ask(rest)) {
-                grid = saved;
+                go = saved;
                 send("7 " + rest);
                 recordString = setAside;
                 return false;
@@ -94,22 +97,21 @@ public:
             isCleared = false;
             return true;
         }
-        if (points.size() == 1 || ruleType == 0) {
-            send(points.size() == 1 ? "3" : "1");
-            grid = saved;
+        if (stones.size() == 1 || ruleType == 0) {
+            send(stones.size() == 1 ? "3" : "1");
+            go = saved;
             return false;
         }
         send("4");
-        for (auto [px, py] : points)
-            grid[py][px] = 0;
+        go.lift(stones);
         send("5");
         if (theWay != 1 && !ask(rest)) {
-            grid = saved;
+            go = saved;
             send("5");
             recordString = setAside;
             return false;
         }
-        sendRemoved(c, static_cast<int>(points.size()));
+        sendRemoved(c, static_cast<int>(stones.size()));
         isCleared = false;
         return true;
     }
@@ -117,53 +119,37 @@ public:
     // Every group on the grid has a liberty.
     bool everyGroupBreathes() const
     {
-        for (int y = 0; y < n; ++y)
-            for (int x = 0; x < n; ++x)
-                if (grid[y][x] != 0 && !group(x, y).second)
-                    return false;
+        for (int p = 0; p < go.size() * go.size(); ++p)
+            if (go.at(p) != 0 && !go.hasLiberty(p))
+                return false;
         return true;
     }
 
-    int n;
-    TSqureBoard grid;
+    // The grid as the rules model copies it out.
+    TSqureBoard grid() const
+    {
+        TSqureBoard grid(go.size(), records::TSingleLine(go.size(), 0));
+        for (int y = 0; y < go.size(); ++y)
+            for (int x = 0; x < go.size(); ++x)
+                grid[y][x] = static_cast<std::uint8_t>(go.at(go.point(x, y)));
+        return grid;
+    }
+    // Takes over the rules model's grid.
+    void setGrid(const TSqureBoard& grid)
+    {
+        go = PlainGo(go.size());
+        for (int y = 0; y < go.size(); ++y)
+            for (int x = 0; x < go.size(); ++x)
+                go.put({go.point(x, y)}, grid[y][x]);
+    }
+
     int ruleType = 0;
     bool isCleared = true;
     std::string recordString;
     std::vector<std::string> messages;
 
 private:
-    using Points = std::vector<std::pair<int, int>>;
-
-    Points around(int x, int y) const
-    {
-        Points points;
-        for (auto [dx, dy] : {std::pair{-1, 0}, {1, 0}, {0, -1}, {0, 1}})
-            if (x + dx >= 0 && x + dx < n && y + dy >= 0 && y + dy < n)
-                points.push_back({x + dx, y + dy});
-        return points;
-    }
-
-    std::pair<Points, bool> group(int x, int y) const
-    {
-        const std::uint8_t color = grid[y][x];
-        Points points{{x, y}};
-        std::vector<std::vector<bool>> seen(n, std::vector<bool>(n, false));
-        seen[y][x] = true;
-        bool liberty = false;
-        for (std::size_t i = 0; i < points.size(); ++i) {
-            for (auto [nx, ny] : around(points[i].first, points[i].second)) {
-                if (grid[ny][nx] == 0)
-                    liberty = true;
-                else if (grid[ny][nx] == color && !seen[ny][nx]) {
-                    seen[ny][nx] = true;
-                    points.push_back({nx, ny});
-                }
-            }
-        }
-        return {points, liberty};
-    }
-
-    static std::string name(std::pair<int, int> p) { return records::pointName(p.first + 1, p.second + 1) + ";"; }
+    std::string name(int p) const { return records::pointName(p % go.size() + 1, p / go.size() + 1) + ";"; }
 
     void send(const std::string& text) { messages.push_back(text); }
     void sendRemoved(int color, int count) { send((color == 1 ? "22 B " : "22 W ") + std::to_string(count)); }
@@ -171,13 +157,15 @@ private:
     bool ask(std::string& rest)
     {
         messages.push_back("6");
-        const std::string answer = answerFor(grid);
+        const std::string answer = answerFor(grid());
         if (answer.empty())
             return true;
         const auto blank = answer.find(' ');
         rest = blank == std::string::npos ? "" : answer.substr(blank + 1);
         return false;
     }
+
+    PlainGo go;
 };
 
 struct StressRun {
@@ -229,7 +217,9 @@ TEST_P(RulesStress, RandomMovesAgreeWithThePlainModel)
                 board.inStep(static_cast<int>(rng() % 11), TaliasRealBoard::kHandicapRow, 1 + static_cast<int>(rng() % 2), 1);
             // Restored groups and handicap stones are put down without any test.
             untestedStones = untestedStones || roll > 0;
-            board.CopyBoardOut(reference.grid);
+            TSqureBoard grid;
+            board.CopyBoardOut(grid);
+            reference.setGrid(grid);
             reference.isCleared = board.isCleared;
             reference.recordString = board.recordString;
             ASSERT_TRUE(board.isConsistent());
@@ -239,7 +229,7 @@ TEST_P(RulesStress, RandomMovesAgreeWithThePlainModel)
         if (roll < 6) {
             board.clear();
             untestedStones = false;
-            reference.grid.assign(run.size, records::TSingleLine(run.size, 0));
+            reference.setGrid(TSqureBoard(run.size, records::TSingleLine(run.size, 0)));
             reference.isCleared = true;
             continue;
         }
@@ -278,7 +268,7 @@ TEST_P(RulesStress, RandomMovesAgreeWithThePlainModel)
             const bool referenceStands = reference.step(x, y, color, theWay);
             ASSERT_EQ(stands, referenceStands) << "move " << move;
             ASSERT_EQ(messages, reference.messages) << "move " << move;
-            ASSERT_EQ(after, reference.grid) << "move " << move;
+            ASSERT_EQ(after, reference.grid()) << "move " << move;
             ASSERT_EQ(board.recordString, reference.recordString);
             ASSERT_EQ(board.isCleared, reference.isCleared);
         } else {

@@ -78,6 +78,8 @@ public:
         return {stones, free};
     }
     bool hasLiberty(int p) const { return flood(p, nullptr); }
+    // The points next to p on the board.
+    auto neighbours(int p) const { return Around(*this, p); }
 
     // Whether p is an empty point whose neighbours are all stones of colour.
     bool eyeOf(int p, int colour) const
