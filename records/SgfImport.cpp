@@ -9,6 +9,7 @@
 #include <span>
 #include <unordered_map>
 
+
 #include "platform/core/TextCodec.h"
 #include "records/BasicClass.h"
 #include "records/Coordinates.h"
@@ -16,6 +17,7 @@
 #include "records/SgfCharset.h"
 #include "records/SgfLineMarks.h"
 #include "records/SgfText.h"
+#include "records/SgfTextValue.h"
 
 namespace records {
 namespace {
@@ -132,47 +134,6 @@ std::string guardAngles(std::string_view text)
     return out;
 }
 
-// What appendTextValue does with each byte: copy it, upper-case it, drop it (blanks), or look at it
-// (an escape, "<", ">").
-enum class ByteKind : std::uint8_t { Copy, Upper, Drop, Special };
-
-constexpr std::array<ByteKind, 256> kByteKinds = [] {
-    std::array<ByteKind, 256> kinds{};
-    for (int c = 'a'; c <= 'z'; ++c)
-        kinds[static_cast<std::size_t>(c)] = ByteKind::Upper;
-    for (char c : {' ', '\r', '\n', '\t'})
-        kinds[static_cast<unsigned char>(c)] = ByteKind::Drop;
-    for (char c : {'\\', '<', '>'})
-        kinds[static_cast<unsigned char>(c)] = ByteKind::Special;
-    return kinds;
-}();
-
-// Each byte upper-cased, and 0 for the blanks that appendTextValue drops, 1 for the others.
-struct PlainBytes {
-    std::array<char, 256> upper{};
-    std::array<std::uint8_t, 256> kept{};
-};
-constexpr PlainBytes kPlainBytes = [] {
-    PlainBytes bytes;
-    for (std::size_t c = 0; c < 256; ++c) {
-        bytes.upper[c] = static_cast<char>(kByteKinds[c] == ByteKind::Upper ? c - 'a' + 'A' : c);
-        bytes.kept[c] = kByteKinds[c] == ByteKind::Drop ? 0 : 1;
-    }
-    return bytes;
-}();
-
-// Eight bytes read as one number, the first in the lowest byte.
-static_assert(std::endian::native == std::endian::little);
-constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
-constexpr std::uint64_t kOnes = 0x0101010101010101ull;
-
-// Of eight bytes, those below n (each byte that is has its high bit set; the lowest such is exact, those
-// above it may be set wrongly). Bytes from 0x80 never are.
-constexpr std::uint64_t bytesBelow(std::uint64_t chunk, std::uint8_t n)
-{
-    return (chunk - kOnes * n) & ~chunk & kHighBits;
-}
-
 // The same from the value's start. Most values are points: their few bytes are looked at in place,
 // eight at once where the text holds them.
 inline std::size_t valueEnd(std::string_view text, std::size_t open)
@@ -199,126 +160,25 @@ inline std::size_t valueEnd(std::string_view text, std::size_t open)
     return valueEndAfter(text, open, open + 1);
 }
 
-// Of eight bytes, the lowest that is an escape, "<" or ">" has its high bit set (as bytesBelow); 0 when
-// there is none.
-constexpr std::uint64_t escapesAndAngles(std::uint64_t chunk)
+// Appends a comment, name or header value as it goes into the move text or the header list (see
+// WriteSgfTextValue). With open and close, the text goes between them, and none of the three is appended
+// when the value gives no text. readable is the text that holds raw, up to its end: bytes past the value
+// are read (and left alone) where it has them.
+void appendTextValue(std::string& out, std::string_view raw, std::string_view open = {}, std::string_view close = {},
+                     std::string_view readable = {})
 {
-    const auto equal = [&](char c) { return bytesBelow(chunk ^ (kOnes * static_cast<std::uint8_t>(c)), 1); };
-    return equal('\\') | equal('<') | equal('>');
-}
-static_assert(escapesAndAngles(0x4142432045464748ull) == 0);
-static_assert((escapesAndAngles(0x4142433C45464748ull) & 0xFFFFFFFFFFull) == 0x8000000000ull);
-static_assert((escapesAndAngles(0x5C424344454647E4ull) & 0xFF) == 0);
-
-// Eight bytes with every ASCII lower-case letter upper-cased; bytes from 0x80 stay.
-constexpr std::uint64_t upperAscii(std::uint64_t chunk)
-{
-    // A byte b below 0x80 gets its high bit from b + 0x1F when b is 0x61 ("a") or more, and from b + 0x05
-    // when b is above 0x7A ("z"); neither sum carries into the next byte.
-    const std::uint64_t ascii = chunk & ~kHighBits;
-    const std::uint64_t lower = ((ascii + kOnes * 0x1F) & ~(ascii + kOnes * 0x05)) & ~chunk & kHighBits;
-    return chunk - (lower >> 2);
-}
-static_assert(upperAscii(0x7B7A61604142207Aull) == 0x7B5A41604142205Aull);
-static_assert(upperAscii(0xE4B8ADE69687E4B8ull) == 0xE4B8ADE69687E4B8ull);
-
-// Appends a comment, name or header value as it goes into the move text or the header list: escapes
-// resolved ("\]" and "\[" become "】" and "【"), blanks removed, letters upper-cased, "<" and ">" made
-// full-width. One pass over the value. With open and close, the text goes between them, and none of the
-// three is appended when the value gives no text.
-void appendTextValue(std::string& out, std::string_view raw, std::string_view open = {}, std::string_view close = {})
-{
-    // Written through a pointer into room made first, then cut to what was written. A byte gives at
-    // most one byte but for "<", ">" and escaped brackets, which give three: room is added for them
-    // when they come.
     const std::size_t start = out.size();
-    out.resize(start + open.size() + raw.size() + 8);
+    out.resize(start + open.size() + SgfTextValueRoom(raw.size()) + close.size());
+    char* const textStart = out.data() + start + open.size();
     std::copy(open.begin(), open.end(), out.data() + start);
-    const std::size_t textStart = start + open.size();
-    char* to = out.data() + textStart;
-    char* limit = out.data() + out.size();
-    const auto put = [&](std::string_view text) {
-        std::memcpy(to, text.data(), text.size());
-        to += text.size();
-    };
-    const char* from = raw.data();
-    const char* const end = from + raw.size();
-    while (from < end) {
-        // Eight bytes at a time up to the first escape, "<" or ">": written upper-cased at once when
-        // none is a blank or control character (runs of Chinese, Japanese or Korean text), otherwise
-        // byte by byte, each blank written over by the next byte.
-        if (end - from >= 8 && limit - to >= 8) {
-            std::uint64_t chunk;
-            std::memcpy(&chunk, from, 8);
-            const std::uint64_t special = escapesAndAngles(chunk);
-            if ((special | bytesBelow(chunk, 0x21)) == 0) {
-                const std::uint64_t upper = upperAscii(chunk);
-                std::memcpy(to, &upper, 8);
-                to += 8;
-                from += 8;
-                continue;
-            }
-            const std::size_t plain = special == 0 ? 8 : static_cast<std::size_t>(std::countr_zero(special)) / 8;
-            for (std::size_t k = 0; k < plain; ++k) {
-                const auto byte = static_cast<unsigned char>(from[k]);
-                *to = kPlainBytes.upper[byte];
-                to += kPlainBytes.kept[byte];
-            }
-            from += plain;
-            if (plain == 8)
-                continue;
-        }
-        const char c = *from++;
-        switch (kByteKinds[static_cast<unsigned char>(c)]) {
-        case ByteKind::Copy:
-            *to++ = c;
-            break;
-        case ByteKind::Upper:
-            *to++ = static_cast<char>(c - 'a' + 'A');
-            break;
-        case ByteKind::Drop:
-            break;
-        case ByteKind::Special:
-            if (limit - to < (end - from) + 8) {
-                const std::size_t written = static_cast<std::size_t>(to - out.data());
-                out.resize(out.size() + raw.size() + 8);
-                to = out.data() + written;
-                limit = out.data() + out.size();
-            }
-            if (c == '<') {
-                put("＜");
-            } else if (c == '>') {
-                put("＞");
-            } else if (from == end) {
-                *to++ = c;  // a "\" that ends the value escapes nothing
-            } else {
-                const char escaped = *from++;
-                if (escaped == ']')
-                    put("】");
-                else if (escaped == '[')
-                    put("【");
-                else if (escaped == '<')
-                    put("＜");
-                else if (escaped == '>')
-                    put("＞");
-                else if (!isBlank(escaped))
-                    *to++ = upper(escaped);
-            }
-            break;
-        }
-    }
-    const auto written = static_cast<std::size_t>(to - out.data());
-    if (written == textStart) {
+    const char* const readEnd = readable.empty() ? raw.data() + raw.size() : readable.data() + readable.size();
+    char* const end = WriteSgfTextValue(textStart, raw, readEnd);
+    if (end == textStart) {
         out.resize(start);
         return;
     }
-    if (limit - to >= static_cast<std::ptrdiff_t>(close.size())) {
-        std::copy(close.begin(), close.end(), to);
-        out.resize(written + close.size());
-        return;
-    }
-    out.resize(written);
-    out += close;
+    std::copy(close.begin(), close.end(), end);
+    out.resize(static_cast<std::size_t>(end - out.data()) + close.size());
 }
 
 std::string textValue(std::string_view raw)
@@ -750,7 +610,7 @@ void finishNode(GameTree& tree, TreeNode& node, NodeSpans& spans, Properties pro
         items += ']';
     spans.commentBegin = spans.commentEnd = offset();
     if (comment) {
-        appendTextValue(items, comment->values.front(), "<C ", "/C>");
+        appendTextValue(items, comment->values.front(), "<C ", "/C>", tree.text.substr(spans.textBegin));
         if (offset() != spans.commentBegin) {
             spans.commentBegin += 3;
             spans.commentEnd = offset() - 3;

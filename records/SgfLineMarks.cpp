@@ -127,18 +127,23 @@ SgfLineMark SgfTextMark(std::string_view text)
         return tag;
     std::string_view start = opening(text);
     // A bot's collection opens the comment that ends a right line with "+" (alone or before words, not
-    // before a number); a teaching site writes "[OK]".
-    if (const std::string_view plus = trimmedVerdict(text);
-        plus.starts_with('+') && (plus.size() == 1 || isLetter(plus[1]) || isBlank(plus[1])))
-        return SgfLineMark::Right;
-    if (trimmedVerdict(start) == "OK")
+    // before a number); a teaching site writes "[OK]". (Each is trimmed only when it opens so.)
+    std::size_t first = 0;
+    while (first < text.size() && isBlank(text[first]))
+        ++first;
+    if (first < text.size() && text[first] == '+') {
+        const std::string_view plus = trimmedVerdict(text);
+        if (plus.size() == 1 || isLetter(plus[1]) || isBlank(plus[1]))
+            return SgfLineMark::Right;
+    }
+    if (start.starts_with("OK") && trimmedVerdict(start) == "OK")
         return SgfLineMark::Right;
     if (startsWithIgnoringCase(start, "also "))
         start = opening(start.substr(5));
     // The English words open with a letter; most comments of Chinese, Japanese and Korean files do not.
     const bool letterFirst = !start.empty() && isLetter(start[0]);
-    for (const Word& word : kOpeningWords) {
-        if (!letterFirst || !startsWithIgnoringCase(start, word.text))
+    for (const Word& word : letterFirst ? std::span<const Word>(kOpeningWords) : std::span<const Word>()) {
+        if (!startsWithIgnoringCase(start, word.text))
             continue;
         // "Fails", "Failure" and "Wrongly" are verdicts; "Rightly" and "Right side" are not.
         const char next = start.size() > word.text.size() ? start[word.text.size()] : '.';

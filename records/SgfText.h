@@ -1,7 +1,10 @@
 #pragma once
-// ASCII rules of SGF text that the reader and the charset choice share: blanks, letter case.
+// ASCII rules of SGF text that the reader and the charset choice share: blanks, letter case; and eight
+// bytes looked at as one number.
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -33,6 +36,18 @@ inline std::string withoutBlanks(std::string_view text)
             out += c;
     }
     return out;
+}
+
+// Eight bytes read as one number, the first in the lowest byte.
+static_assert(std::endian::native == std::endian::little);
+constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
+constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+
+// Of eight bytes, those below n (each byte that is has its high bit set; the lowest such is exact, those
+// above it may be set wrongly). Bytes from 0x80 never are.
+constexpr std::uint64_t bytesBelow(std::uint64_t chunk, std::uint8_t n)
+{
+    return (chunk - kOnes * n) & ~chunk & kHighBits;
 }
 
 }  // namespace records::sgftext
