@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <span>
 #include <unordered_map>
@@ -160,6 +161,51 @@ inline std::size_t valueEnd(std::string_view text, std::size_t open)
     return valueEndAfter(text, open, open + 1);
 }
 
+// Text written at its end, a piece at a time, into room made first: unlike a string's, the room is not
+// filled before it is written.
+class TextBuffer {
+public:
+    const char* data() const { return data_.get(); }
+    std::size_t size() const { return size_; }
+    std::string_view view() const { return {data_.get(), size_}; }
+    void reserve(std::size_t capacity)
+    {
+        if (capacity <= capacity_)
+            return;
+        std::unique_ptr<char[]> data = std::make_unique_for_overwrite<char[]>(capacity);
+        if (size_ != 0)
+            std::memcpy(data.get(), data_.get(), size_);
+        data_ = std::move(data);
+        capacity_ = capacity;
+    }
+    // Room for n more bytes, written from the pointer returned and taken by grow.
+    char* room(std::size_t n)
+    {
+        if (capacity_ - size_ < n)
+            reserve(std::max(size_ + n, 2 * capacity_));
+        return data_.get() + size_;
+    }
+    void grow(const char* end) { size_ = static_cast<std::size_t>(end - data_.get()); }
+    void append(const char* text, std::size_t n)
+    {
+        std::memcpy(room(n), text, n);
+        size_ += n;
+    }
+    void append(std::string_view text) { append(text.data(), text.size()); }
+    void push_back(char c)
+    {
+        *room(1) = c;
+        ++size_;
+    }
+    // Cut to the size, which it has had.
+    void resize(std::size_t size) { size_ = size; }
+
+private:
+    std::unique_ptr<char[]> data_;
+    std::size_t size_ = 0;
+    std::size_t capacity_ = 0;
+};
+
 // Appends a comment, name or header value as it goes into the move text or the header list (see
 // WriteSgfTextValue). With open and close, the text goes between them, and none of the three is appended
 // when the value gives no text. readable is the text that holds raw, up to its end: bytes past the value
@@ -179,6 +225,16 @@ void appendTextValue(std::string& out, std::string_view raw, std::string_view op
     }
     std::copy(close.begin(), close.end(), end);
     out.resize(static_cast<std::size_t>(end - out.data()) + close.size());
+}
+
+void appendTextValue(TextBuffer& out, std::string_view raw, std::string_view open, std::string_view close,
+                     std::string_view readable)
+{
+    char* const start = out.room(open.size() + SgfTextValueRoom(raw.size()) + close.size());
+    char* const textStart = std::copy(open.begin(), open.end(), start);
+    char* const end = WriteSgfTextValue(textStart, raw, readable.data() + readable.size());
+    if (end != textStart)
+        out.grow(std::copy(close.begin(), close.end(), end));
 }
 
 std::string textValue(std::string_view raw)
@@ -246,7 +302,8 @@ inline SgfPoint rawPoint(std::string_view raw, int boardSize)
 }
 
 // An entry of stones or marks: its kind (a colour, a mark, a label) and the point's board letters.
-void appendEntry(std::string& out, char kind, int x, int y)
+template <typename Out>
+void appendEntry(Out& out, char kind, int x, int y)
 {
     const char entry[3] = {kind, kCoordinateLetters[x], kCoordinateLetters[y]};
     out.append(entry, 3);
@@ -276,7 +333,8 @@ void forEachPoint(std::string_view raw, int boardSize, Add&& add)
 
 // Mark entries of CR, TR, MA, SQ and LB; false for other properties. A label is one letter: other
 // labels (digits, words, other scripts) have no mark of their own.
-bool addMarks(std::string& marks, const Property& property, int boardSize)
+template <typename Out>
+bool addMarks(Out& marks, const Property& property, int boardSize)
 {
     char kind = 0;
     switch (property.name) {
@@ -395,14 +453,16 @@ private:
     std::vector<Property> properties_;  // their values in values_
 };
 
-void appendPointStones(std::string& stones, const Property& property, int boardSize, char colour)
+template <typename Out>
+void appendPointStones(Out& stones, const Property& property, int boardSize, char colour)
 {
     for (std::string_view raw : property.values) {
         forEachPoint(raw, boardSize, [&](int x, int y) { appendEntry(stones, colour, x, y); });
     }
 }
 
-void appendNodeStones(std::string& out, Properties node, int boardSize)
+template <typename Out>
+void appendNodeStones(Out& out, Properties node, int boardSize)
 {
     for (const Property& property : node) {
         if (property.name == "AB"_id || property.name == "AW"_id)
@@ -410,7 +470,8 @@ void appendNodeStones(std::string& out, Properties node, int boardSize)
     }
 }
 
-void appendNodeMarks(std::string& out, Properties node, int boardSize)
+template <typename Out>
+void appendNodeMarks(Out& out, Properties node, int boardSize)
 {
     for (const Property& property : node)
         addMarks(out, property, boardSize);
@@ -495,7 +556,7 @@ struct GameTree {
     std::vector<NodeSpans> spans;  // by node
     // The items of the moves as the nodes give them alone: the move with its stones, "]", its comment
     // and its marks, written for a board of boardSize lines.
-    std::string items;
+    TextBuffer items;
     int boardSize = kSgfLetters;
 
     std::string_view textOf(std::uint32_t node) const
@@ -595,7 +656,7 @@ void finishNode(GameTree& tree, TreeNode& node, NodeSpans& spans, Properties pro
             break;
         }
     }
-    std::string& items = tree.items;
+    TextBuffer& items = tree.items;
     const auto offset = [&] { return static_cast<std::uint32_t>(items.size()); };
     spans.itemBegin = offset();
     if (move) {
@@ -607,7 +668,7 @@ void finishNode(GameTree& tree, TreeNode& node, NodeSpans& spans, Properties pro
     }
     spans.commentTag = offset();
     if (move)
-        items += ']';
+        items.push_back(']');
     spans.commentBegin = spans.commentEnd = offset();
     if (comment) {
         appendTextValue(items, comment->values.front(), "<C ", "/C>", tree.text.substr(spans.textBegin));
@@ -652,7 +713,7 @@ void finishMoveAlone(GameTree& tree, TreeNode& node, NodeSpans& spans, std::stri
     sizeFixed = true;
     appendMove(tree, node, text[1], text.substr(3, 2));
     spans.commentTag = offset();
-    tree.items += ']';
+    tree.items.push_back(']');
     spans.commentBegin = spans.commentEnd = spans.marksBegin = spans.marksEnd = spans.itemEnd = offset();
 }
 
@@ -1251,7 +1312,7 @@ void MoveTree::appendItem(std::string& out, std::uint32_t move)
     const bool lends = !lent_.empty() && (lent_[move].before.first != kNoNode || lent_[move].after.first != kNoNode);
     if (!setup && !question && !lends && place.merged.first == kNoNode &&
         (move == head_ || places_[node(move).parent].role != Role::Other)) {
-        out.append(tree_.items, spans(move).itemBegin, spans(move).itemEnd - spans(move).itemBegin);
+        out.append(tree_.items.data() + spans(move).itemBegin, spans(move).itemEnd - spans(move).itemBegin);
         appendEndType(out, end);
         return;
     }
@@ -1270,7 +1331,7 @@ void MoveTree::appendItem(std::string& out, std::uint32_t move)
         if (m + 4 < places_.size()) {
             __builtin_prefetch(&places_[m + 4]);
             __builtin_prefetch(&spans(m + 4));
-            const std::string& items = tree_.items;
+            const TextBuffer& items = tree_.items;
             for (std::size_t ahead = 128; ahead <= 256; ahead += 64)
                 __builtin_prefetch(items.data() + std::min<std::size_t>(spans(m).itemEnd + ahead, items.size()));
         }
@@ -1292,7 +1353,7 @@ void MoveTree::appendItem(std::string& out, std::uint32_t move)
         return;
     }
     // The move as the node gives it, then the stones of the nodes without a move above it.
-    out.append(tree_.items, spans(move).itemBegin, spans(move).commentTag - spans(move).itemBegin);
+    out.append(tree_.items.data() + spans(move).itemBegin, spans(move).commentTag - spans(move).itemBegin);
     if (node(move).pointOn(tree_.boardSize) != 0) {
         for (std::uint32_t stones = node(move).parent; stones != kNoNode && places_[stones].role == Role::Other;
              stones = node(stones).parent)
@@ -1479,7 +1540,7 @@ std::string ConvertSgfMoveNode(std::string_view node)
 {
     const std::string text = "(;" + std::string(node) + ")";
     const GameTree tree = readGameTree(text);
-    return tree.items + ';';
+    return std::string(tree.items.view()) + ';';
 }
 
 void ConvertSgfPiece(std::string_view piece, std::vector<std::string>& headers, std::string& result)
