@@ -521,19 +521,14 @@ struct TreeNode {
     std::uint32_t firstChild = kNoNode;
     std::uint32_t lastChild = kNoNode;
     std::uint32_t nextSibling = kNoNode;
-    // The move: 'B' or 'W' and its point on a 19-line board, 0 and 0 for a pass; colour 0 for none.
+    // The move: 'B' or 'W' and its point on the tree's board as x * 32 + y (from 1), 0 for a pass;
+    // colour 0 for none.
     char colour = 0;
-    std::uint8_t x = 0;
-    std::uint8_t y = 0;
     SgfLineMark mark = SgfLineMark::None;
+    std::uint16_t point = 0;
 
     bool hasMove() const { return colour != 0; }
     bool hasOneChild() const { return firstChild != kNoNode && firstChild == lastChild; }
-    // The move's point, 0 for a pass, unique on a board of that size (with the colour).
-    std::uint32_t pointOn(int boardSize) const
-    {
-        return x == 0 || x > boardSize || y > boardSize ? 0 : static_cast<std::uint32_t>(x * 32 + y);
-    }
 };
 
 struct NodeSpans {
@@ -586,22 +581,20 @@ SgfLineMark strongerMark(SgfLineMark a, SgfLineMark b)
 }
 
 // The start of a move's item: its colour, "[" and its point (of a value as the file writes it) on the
-// board, "WW" for a pass. True when the move is a pass.
-bool appendMove(GameTree& tree, TreeNode& node, char colour, std::string_view raw)
+// board, "WW" for a pass (a point off the board is one). True when the move is a pass. The board's size
+// is known by then: it is fixed at the first move.
+inline bool appendMove(GameTree& tree, TreeNode& node, char colour, std::string_view raw)
 {
     node.colour = colour;
-    const SgfPoint point = rawPoint(raw, kSgfLetters);
-    if (point.kind == SgfPoint::Kind::Board) {
-        node.x = static_cast<std::uint8_t>(point.x);
-        node.y = static_cast<std::uint8_t>(point.y);
-    }
-    const bool pass = node.pointOn(tree.boardSize) == 0;
+    const SgfPoint point = rawPoint(raw, tree.boardSize);
+    const bool pass = point.kind != SgfPoint::Kind::Board;
+    node.point = pass ? 0 : static_cast<std::uint16_t>(point.x * 32 + point.y);
     // "B[" and the point's letters as one number (the first in the lowest byte): four bytes stored one by
     // one and read back as one would wait for each other.
     const auto letter = [](char c) { return static_cast<std::uint32_t>(static_cast<unsigned char>(c)); };
     const std::uint32_t text = letter(colour) | letter('[') << 8 |
-                               letter(pass ? 'W' : kCoordinateLetters[node.x]) << 16 |
-                               letter(pass ? 'W' : kCoordinateLetters[node.y]) << 24;
+                               letter(pass ? 'W' : kCoordinateLetters[point.x]) << 16 |
+                               letter(pass ? 'W' : kCoordinateLetters[point.y]) << 24;
     tree.items.append(reinterpret_cast<const char*>(&text), 4);
     return pass;
 }
@@ -1045,7 +1038,7 @@ std::uint64_t MoveTree::kidKey(std::uint32_t above, char colour, std::uint32_t p
 std::uint32_t MoveTree::sibling(std::uint32_t above, std::uint32_t move, std::uint32_t& other) const
 {
     const char colour = node(move).colour;
-    const std::uint32_t point = node(move).pointOn(tree_.boardSize);
+    const std::uint32_t point = node(move).point;
     other = kNoNode;
     if (places_[above].kidCount > kFewKids) {
         if (const auto found = manyKids_.find(kidKey(above, colour, point)); found != manyKids_.end())
@@ -1055,7 +1048,7 @@ std::uint32_t MoveTree::sibling(std::uint32_t above, std::uint32_t move, std::ui
         return kNoNode;
     }
     for (std::uint32_t kid = places_[above].kids.first; kid != kNoNode; kid = places_[kid].nextKid) {
-        if (node(kid).pointOn(tree_.boardSize) != point)
+        if (node(kid).point != point)
             continue;
         if (node(kid).colour == colour)
             return kid;
@@ -1080,9 +1073,9 @@ void MoveTree::addKid(std::uint32_t above, std::uint32_t move)
         ++place.kidCount;
     if (place.kidCount == kFewKids + 1) {
         for (std::uint32_t kid = place.kids.first; kid != kNoNode; kid = places_[kid].nextKid)
-            manyKids_.emplace(kidKey(above, node(kid).colour, node(kid).pointOn(tree_.boardSize)), kid);
+            manyKids_.emplace(kidKey(above, node(kid).colour, node(kid).point), kid);
     } else if (place.kidCount > kFewKids) {
-        manyKids_.emplace(kidKey(above, node(move).colour, node(move).pointOn(tree_.boardSize)), move);
+        manyKids_.emplace(kidKey(above, node(move).colour, node(move).point), move);
     }
 }
 
@@ -1091,7 +1084,7 @@ void MoveTree::removeKid(std::uint32_t above, std::uint32_t move)
 {
     Place& place = places_[above];
     if (place.kidCount > kFewKids)
-        manyKids_.erase(kidKey(above, node(move).colour, node(move).pointOn(tree_.boardSize)));
+        manyKids_.erase(kidKey(above, node(move).colour, node(move).point));
     if (place.kidCount < 0xFFFF)
         --place.kidCount;
     if (place.kids.first == move) {
@@ -1139,7 +1132,7 @@ void MoveTree::readMoves()
             const TreeNode& at = node(visit.node);
             Visit next = visit;
             std::uint32_t other = kNoNode;
-            if (!at.hasMove() || (visit.turn % 2 == 0 && at.pointOn(tree_.boardSize) == 0)) {
+            if (!at.hasMove() || (visit.turn % 2 == 0 && at.point == 0)) {
                 place.role = Role::Other;
                 ++others_;
             } else if (const std::uint32_t same = sibling(visit.above, visit.node, other); same != kNoNode) {
@@ -1354,7 +1347,7 @@ void MoveTree::appendItem(std::string& out, std::uint32_t move)
     }
     // The move as the node gives it, then the stones of the nodes without a move above it.
     out.append(tree_.items.data() + spans(move).itemBegin, spans(move).commentTag - spans(move).itemBegin);
-    if (node(move).pointOn(tree_.boardSize) != 0) {
+    if (node(move).point != 0) {
         for (std::uint32_t stones = node(move).parent; stones != kNoNode && places_[stones].role == Role::Other;
              stones = node(stones).parent)
             appendNodeStones(out, reader_.read(tree_.textOf(stones)), tree_.boardSize);

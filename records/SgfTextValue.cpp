@@ -72,19 +72,21 @@ static_assert(upperAscii(0xE4B8ADE69687E4B8ull) == 0xE4B8ADE69687E4B8ull);
 #define RECORDS_ALWAYS_INLINE inline __attribute__((always_inline))
 
 // Blocks of a value's bytes as the writer writes them, up to the first escape, "<" or ">": ASCII letters
-// upper-cased, blanks dropped. take(from, count, to, written) looks at count bytes (from 1 to kBytes;
-// 2 * kBytes may be read), writes up to 2 * kBytes bytes from to, of which the first written are the
-// text, and returns how many bytes it took: count when none is an escape or angle.
+// upper-cased, blanks dropped. take(from, count, to, written, taken) looks at count bytes (from 1 to
+// kBytes; 2 * kBytes may be read), writes up to 2 * kBytes bytes from to, of which the first written are
+// the text, and returns whether it stopped at an escape or angle, taken being where. (The caller moves on
+// by count when it did not: the next block's place then waits for no byte of this one.)
 struct ByteBlock {
     static constexpr std::size_t kBytes = 0;
-    static std::size_t take(const char*, std::size_t, char*, std::size_t&) { return 0; }
+    static bool take(const char*, std::size_t, char*, std::size_t&, std::size_t&) { return false; }
 };
 
 #if defined(__SSE2__)
 struct NarrowBlock {
     static constexpr std::size_t kBytes = 16;
 
-    static RECORDS_ALWAYS_INLINE std::size_t take(const char* from, std::size_t count, char* to, std::size_t& written)
+    static RECORDS_ALWAYS_INLINE bool take(const char* from, std::size_t count, char* to, std::size_t& written,
+                                           std::size_t& taken)
     {
         const auto load = [&](std::size_t at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + at)); };
         const auto upper = [](__m128i bytes) {
@@ -96,13 +98,14 @@ struct NarrowBlock {
         const __m128i bytes = load(0);
         const auto equal = [&](char c) { return _mm_cmpeq_epi8(bytes, _mm_set1_epi8(c)); };
         const auto special = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(equal('\\'), equal('<')), equal('>'))));
-        const auto taken = static_cast<std::size_t>(std::countr_zero(special | 1u << count));
+        const bool stops = (special & ((1u << count) - 1)) != 0;
+        taken = static_cast<std::size_t>(std::countr_zero(special | 1u << count));
         const __m128i blanks = _mm_or_si128(_mm_or_si128(equal(' '), equal('\n')), _mm_or_si128(equal('\r'), equal('\t')));
         unsigned drop = static_cast<unsigned>(_mm_movemask_epi8(blanks)) & ((1u << taken) - 1);
         if (drop == 0) {
             _mm_storeu_si128(reinterpret_cast<__m128i*>(to), upper(bytes));
             written = taken;
-            return taken;
+            return stops;
         }
         // The runs between the blanks, each read again from where it starts and written where the one
         // before ends (the 16 bytes of a register cannot be shifted by a count known only at run time,
@@ -118,7 +121,7 @@ struct NarrowBlock {
             drop &= drop - 1;
         } while (drop != 0);
         written = static_cast<std::size_t>(at - to);
-        return taken;
+        return stops;
     }
 };
 #endif
@@ -131,7 +134,8 @@ struct NarrowBlock {
 struct WideBlock {
     static constexpr std::size_t kBytes = 32;
 
-    static RECORDS_WIDE_TARGET inline std::size_t take(const char* from, std::size_t count, char* to, std::size_t& written)
+    static RECORDS_WIDE_TARGET inline bool take(const char* from, std::size_t count, char* to, std::size_t& written,
+                                                std::size_t& taken)
     {
         const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from));
         // (A lambda would not take the target of the function it is in.)
@@ -139,13 +143,14 @@ struct WideBlock {
         const std::uint64_t special = RECORDS_EQUAL('\\') | RECORDS_EQUAL('<') | RECORDS_EQUAL('>');
         const __mmask32 blanks = RECORDS_EQUAL(' ') | RECORDS_EQUAL('\n') | RECORDS_EQUAL('\r') | RECORDS_EQUAL('\t');
 #undef RECORDS_EQUAL
-        const auto taken = static_cast<std::size_t>(std::countr_zero(special | std::uint64_t{1} << count));
+        const bool stops = (special & ((std::uint64_t{1} << count) - 1)) != 0;
+        taken = static_cast<std::size_t>(std::countr_zero(special | std::uint64_t{1} << count));
         const __mmask32 lower = _mm256_cmple_epu8_mask(_mm256_sub_epi8(bytes, _mm256_set1_epi8('a')), _mm256_set1_epi8(25));
         const __m256i upper = _mm256_mask_sub_epi8(bytes, lower, bytes, _mm256_set1_epi8(0x20));
         const auto keep = static_cast<__mmask32>(~blanks & ((std::uint64_t{1} << taken) - 1));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), _mm256_maskz_compress_epi8(keep, upper));
         written = static_cast<std::size_t>(std::popcount(static_cast<std::uint32_t>(keep)));
-        return taken;
+        return stops;
     }
 };
 #endif
@@ -166,13 +171,15 @@ RECORDS_ALWAYS_INLINE char* writeText(char* to, std::string_view raw, const char
         if constexpr (Block::kBytes != 0) {
             if (readEnd - from >= static_cast<std::ptrdiff_t>(2 * Block::kBytes)) {
                 std::size_t written = 0;
+                std::size_t taken = 0;
                 const std::size_t count = std::min<std::size_t>(Block::kBytes, static_cast<std::size_t>(end - from));
-                const std::size_t taken = Block::take(from, count, to, written);
-                from += taken;
+                atSpecial = Block::take(from, count, to, written, taken);
                 to += written;
-                if (taken == count)
+                if (!atSpecial) {
+                    from += count;
                     continue;
-                atSpecial = true;
+                }
+                from += taken;
             }
         }
         // Eight bytes at a time, as a block: written upper-cased at once when none is a blank or control

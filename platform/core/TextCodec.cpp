@@ -224,25 +224,33 @@ public:
                     ++i;
                     continue;
                 }
-                Character character = single_[c - 0x80];
-                std::size_t length = 1;
-                if (character == 0 && i + 1 < size) {
-                    character = pairs_[static_cast<std::size_t>(c - 0x80) * 256 + in[i + 1]];
-                    length = 2;
-                }
-                if (character == 0) {
-                    if (refuse) {
-                        out.resize(static_cast<std::size_t>(to - out.data()));
-                        return false;
+                // The text: characters one after the other up to the next ASCII byte.
+                const Character* const pairs = pairs_.data();
+                const Character* const single = single_.data();
+                for (unsigned lead = c;;) {
+                    Character character = single[lead - 0x80];
+                    std::size_t length = 1;
+                    if (character == 0 && i + 1 < size) {
+                        character = pairs[static_cast<std::size_t>(lead - 0x80) * 256 + in[i + 1]];
+                        length = 2;
                     }
-                    substitute.copy(to, substitute.size());
-                    to += substitute.size();
-                    ++i;
-                    continue;
+                    if (character == 0) {
+                        if (refuse) {
+                            out.resize(static_cast<std::size_t>(to - out.data()));
+                            return false;
+                        }
+                        substitute.copy(to, substitute.size());
+                        to += substitute.size();
+                        ++i;
+                        break;
+                    }
+                    std::memcpy(to, &character, sizeof character);
+                    to += character >> 24;
+                    i += length;
+                    if (i >= blockEnd || in[i] < 0x80)
+                        break;
+                    lead = in[i];
                 }
-                std::memcpy(to, &character, sizeof character);
-                to += character >> 24;
-                i += length;
             }
             used = static_cast<std::size_t>(to - out.data());
         }
