@@ -10,6 +10,10 @@
 #include <span>
 #include <unordered_map>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 
 #include "platform/core/TextCodec.h"
 #include "records/BasicClass.h"
@@ -22,6 +26,8 @@
 
 namespace records {
 namespace {
+
+#define RECORDS_ALWAYS_INLINE inline __attribute__((always_inline))
 
 using namespace sgftext;
 
@@ -43,7 +49,7 @@ constexpr PropertyId operator""_id(const char* name, std::size_t length)
 
 // The name that the text before a value gives it; none when the text is blanks only (or empty): the
 // value is then one more of the property before.
-std::optional<PropertyId> propertyName(std::string_view text)
+RECORDS_ALWAYS_INLINE std::optional<PropertyId> propertyName(std::string_view text)
 {
     // Nearly every name is one or two capitals right before its value.
     if (text.size() == 1 && text[0] >= 'A' && text[0] <= 'Z')
@@ -74,22 +80,33 @@ struct Property {
 };
 using Properties = std::span<const Property>;
 
-// The index of the "]" that ends the value opening after the "[" at open, looking from from on; npos when
-// it does not end. A "]" ends it when an even number of "\\" stand right before it.
-std::size_t valueEndAfter(std::string_view text, std::size_t open, std::size_t from)
+// The index of the "]" that ends a value, looking from from on (a place in the value that no escape
+// before it reaches); npos when it does not end. Each "\\" escapes the byte after it, so a "]" ends the
+// value when an even number of "\\" stand right before it.
+std::size_t valueEndFrom(std::string_view text, std::size_t from)
 {
-    const char* data = text.data();
-    while (from < text.size()) {
-        const void* found = std::memchr(data + from, ']', text.size() - from);
-        if (!found)
-            return std::string_view::npos;
-        const auto close = static_cast<std::size_t>(static_cast<const char*>(found) - data);
-        std::size_t escapes = 0;
-        while (close - escapes > open + 1 && data[close - escapes - 1] == '\\')
-            ++escapes;
-        if (escapes % 2 == 0)
-            return close;
-        from = close + 1;
+    const char* const data = text.data();
+    const std::size_t size = text.size();
+    std::size_t at = from;
+#if defined(__SSE2__)
+    while (at < size && size - at >= 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
+        const auto close = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(']'))));
+        const auto escape = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\'))));
+        if ((close | escape) == 0) {
+            at += 16;
+            continue;
+        }
+        const auto first = static_cast<std::size_t>(std::countr_zero(close | escape));
+        if ((close >> first) & 1)
+            return at + first;
+        at += first + 2;
+    }
+#endif
+    while (at < size) {
+        if (data[at] == ']')
+            return at;
+        at += data[at] == '\\' ? 2 : 1;
     }
     return std::string_view::npos;
 }
@@ -149,7 +166,7 @@ inline std::size_t valueEnd(std::string_view text, std::size_t open)
         const std::uint64_t first = (close | escape) & (~(close | escape) + 1);
         if (first & close)
             return open + 1 + static_cast<std::size_t>(std::countr_zero(first)) / 8;
-        return valueEndAfter(text, open, first == 0 ? open + 9 : open + 1);
+        return valueEndFrom(text, first == 0 ? open + 9 : open + 1);
     }
     const std::size_t end = std::min(text.size(), open + 9);
     for (std::size_t at = open + 1; at < end; ++at) {
@@ -158,7 +175,7 @@ inline std::size_t valueEnd(std::string_view text, std::size_t open)
         if (data[at] == '\\')
             break;
     }
-    return valueEndAfter(text, open, open + 1);
+    return valueEndFrom(text, open + 1);
 }
 
 // Text written at its end, a piece at a time, into room made first: unlike a string's, the room is not
@@ -260,7 +277,7 @@ struct SgfPoint {
     int y = 0;
 };
 
-int letterNumber(char c)
+constexpr int letterNumber(char c)
 {
     return c >= 'A' && c < 'A' + kSgfLetters ? c - 'A' + 1 : 0;
 }
@@ -289,12 +306,20 @@ SgfPoint rawPointSlowly(std::string_view raw, int boardSize)
     return readPoint(plainValue(raw), boardSize);
 }
 
+// The line number (from 1) of each byte that is a point letter in either case, 0 for the others.
+constexpr std::array<std::uint8_t, 256> kPointLetters = [] {
+    std::array<std::uint8_t, 256> numbers{};
+    for (int c = 0; c < 256; ++c)
+        numbers[static_cast<std::size_t>(c)] = static_cast<std::uint8_t>(letterNumber(upper(static_cast<char>(c))));
+    return numbers;
+}();
+
 // The point of a raw value; two letters, as nearly every point is written, are read in place.
-inline SgfPoint rawPoint(std::string_view raw, int boardSize)
+RECORDS_ALWAYS_INLINE SgfPoint rawPoint(std::string_view raw, int boardSize)
 {
     if (raw.size() == 2) {
-        const int x = letterNumber(upper(raw[0]));
-        const int y = letterNumber(upper(raw[1]));
+        const int x = kPointLetters[static_cast<unsigned char>(raw[0])];
+        const int y = kPointLetters[static_cast<unsigned char>(raw[1])];
         if (x != 0 && y != 0)
             return x <= boardSize && y <= boardSize ? SgfPoint{SgfPoint::Kind::Board, x, y} : SgfPoint{};
     }
@@ -405,7 +430,7 @@ public:
         values_.clear();
     }
     // A value of the property whose name is the text before it: blanks only continue the one before.
-    void add(std::string_view nameText, std::string_view value)
+    RECORDS_ALWAYS_INLINE void add(std::string_view nameText, std::string_view value)
     {
         const std::optional<PropertyId> name = propertyName(nameText);
         if (values_.size() == values_.capacity())

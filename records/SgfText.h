@@ -10,12 +10,12 @@
 
 namespace records::sgftext {
 
-inline bool isBlank(char c)
+constexpr bool isBlank(char c)
 {
     return c == ' ' || c == '\r' || c == '\n' || c == '\t';
 }
 
-inline char upper(char c)
+constexpr char upper(char c)
 {
     return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
 }
