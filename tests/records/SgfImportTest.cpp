@@ -475,6 +475,19 @@ TEST(SgfImport, MovesAloneReadAsOtherNodes)
     EXPECT_EQ(ConvertSgfMoveNode("W[tt]"), "W[WW];");
 }
 
+// A "]" closes a value when an even number of "\\" stand right before it, wherever in the value it falls.
+TEST(SgfImport, AValueEndsAtTheFirstBracketNoEscapeTakes)
+{
+    for (std::size_t before = 0; before < 40; ++before) {
+        for (std::size_t escapes = 0; escapes < 5; ++escapes) {
+            const std::string comment = std::string(before, 'x') + std::string(escapes, '\\');
+            const Imported imported = import("(;AB[aa];B[bb]C[" + comment + "];W[cc]C[" + std::string(40, 'y') + "])");
+            const bool closes = escapes % 2 == 0;
+            EXPECT_EQ(imported.text.find("W[CC]") != std::string::npos, closes) << before << " then " << escapes;
+        }
+    }
+}
+
 TEST(SgfImport, NodeAndPieceConverters)
 {
     EXPECT_EQ(ConvertSgfSetupNode("AB[aa][bb]AW[cc]C[x]"), "B[AABBBWCC]<C X/C>;");
