@@ -172,7 +172,10 @@ public:
             const char one = static_cast<char>(lead);
             std::string character;
             if (codec.convert(std::string_view(&one, 1), character, {}, false, true)) {
-                usable_ = usable_ && store(single_[static_cast<std::size_t>(lead - 0x80)], character);
+                Character& single = single_[static_cast<std::size_t>(lead - 0x80)];
+                usable_ = usable_ && store(single, character);
+                // Every pair of the byte says that it is a character alone.
+                std::fill_n(pairs_.begin() + (lead - 0x80) * 256, 256, single | kAlone);
                 continue;
             }
             for (int trail = 0; trail <= 0xFF; ++trail) {
@@ -224,32 +227,32 @@ public:
                     ++i;
                     continue;
                 }
-                // The text: characters one after the other up to the next ASCII byte.
+                // The text: characters one after the other up to the next ASCII byte, each looked up as
+                // a pair first.
                 const Character* const pairs = pairs_.data();
-                const Character* const single = single_.data();
-                for (unsigned lead = c;;) {
-                    Character character = single[lead - 0x80];
-                    std::size_t length = 1;
-                    if (character == 0 && i + 1 < size) {
-                        character = pairs[static_cast<std::size_t>(lead - 0x80) * 256 + in[i + 1]];
-                        length = 2;
-                    }
-                    if (character == 0) {
-                        if (refuse) {
-                            out.resize(static_cast<std::size_t>(to - out.data()));
-                            return false;
+                for (;;) {
+                    Character character = i + 1 < size ? pairs[(static_cast<std::size_t>(in[i]) << 8 | in[i + 1]) - 0x8000] : 0;
+                    std::size_t length = 2;
+                    if (character - 1 >= kAlone - 1) {
+                        // No pair: a character alone, or a bad byte.
+                        character = single_[in[i] - 0x80];
+                        length = 1;
+                        if (character == 0) {
+                            if (refuse) {
+                                out.resize(static_cast<std::size_t>(to - out.data()));
+                                return false;
+                            }
+                            substitute.copy(to, substitute.size());
+                            to += substitute.size();
+                            ++i;
+                            break;
                         }
-                        substitute.copy(to, substitute.size());
-                        to += substitute.size();
-                        ++i;
-                        break;
                     }
                     std::memcpy(to, &character, sizeof character);
                     to += character >> 24;
                     i += length;
                     if (i >= blockEnd || in[i] < 0x80)
                         break;
-                    lead = in[i];
                 }
             }
             used = static_cast<std::size_t>(to - out.data());
@@ -263,6 +266,8 @@ private:
     // no character. Written to memory as one word, its bytes come out in order.
     using Character = std::uint32_t;
     static_assert(std::endian::native == std::endian::little);
+    // In the pairs of a byte that is a character alone: no pair.
+    static constexpr Character kAlone = 0x80000000;
 
     static bool store(Character& entry, const std::string& character)
     {
