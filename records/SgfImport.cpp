@@ -162,6 +162,10 @@ inline std::size_t valueEnd(std::string_view text, std::size_t open)
         std::memcpy(&chunk, data + open + 1, 8);
         const std::uint64_t close = bytesBelow(chunk ^ (kOnes * ']'), 1);
         const std::uint64_t escape = bytesBelow(chunk ^ (kOnes * '\\'), 1);
+        // A point: the end is known by a branch, so the reading of what follows need not wait for these
+        // bytes.
+        if ((close & 0xFFFFFF) == 0x800000 && (escape & 0xFFFF) == 0)
+            return open + 3;
         // The lowest of either is exact: the first "]" or "\\".
         const std::uint64_t first = (close | escape) & (~(close | escape) + 1);
         if (first & close)
