@@ -14,7 +14,6 @@
 #include <emmintrin.h>
 #endif
 
-
 #include "platform/core/TextCodec.h"
 #include "records/BasicClass.h"
 #include "records/Coordinates.h"

@@ -97,10 +97,12 @@ struct NarrowBlock {
         };
         const __m128i bytes = load(0);
         const auto equal = [&](char c) { return _mm_cmpeq_epi8(bytes, _mm_set1_epi8(c)); };
-        const auto special = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(equal('\\'), equal('<')), equal('>'))));
+        const __m128i specials = _mm_or_si128(_mm_or_si128(equal('\\'), equal('<')), equal('>'));
+        const auto special = static_cast<unsigned>(_mm_movemask_epi8(specials));
         const bool stops = (special & ((1u << count) - 1)) != 0;
         taken = static_cast<std::size_t>(std::countr_zero(special | 1u << count));
-        const __m128i blanks = _mm_or_si128(_mm_or_si128(equal(' '), equal('\n')), _mm_or_si128(equal('\r'), equal('\t')));
+        const __m128i blanks =
+            _mm_or_si128(_mm_or_si128(equal(' '), equal('\n')), _mm_or_si128(equal('\r'), equal('\t')));
         unsigned drop = static_cast<unsigned>(_mm_movemask_epi8(blanks)) & ((1u << taken) - 1);
         if (drop == 0) {
             _mm_storeu_si128(reinterpret_cast<__m128i*>(to), upper(bytes));
@@ -145,7 +147,8 @@ struct WideBlock {
 #undef RECORDS_EQUAL
         const bool stops = (special & ((std::uint64_t{1} << count) - 1)) != 0;
         taken = static_cast<std::size_t>(std::countr_zero(special | std::uint64_t{1} << count));
-        const __mmask32 lower = _mm256_cmple_epu8_mask(_mm256_sub_epi8(bytes, _mm256_set1_epi8('a')), _mm256_set1_epi8(25));
+        const __mmask32 lower =
+            _mm256_cmple_epu8_mask(_mm256_sub_epi8(bytes, _mm256_set1_epi8('a')), _mm256_set1_epi8(25));
         const __m256i upper = _mm256_mask_sub_epi8(bytes, lower, bytes, _mm256_set1_epi8(0x20));
         const auto keep = static_cast<__mmask32>(~blanks & ((std::uint64_t{1} << taken) - 1));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), _mm256_maskz_compress_epi8(keep, upper));

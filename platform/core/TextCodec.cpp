@@ -231,7 +231,9 @@ public:
                 // a pair first.
                 const Character* const pairs = pairs_.data();
                 for (;;) {
-                    Character character = i + 1 < size ? pairs[(static_cast<std::size_t>(in[i]) << 8 | in[i + 1]) - 0x8000] : 0;
+                    Character character = 0;
+                    if (i + 1 < size)
+                        character = pairs[(static_cast<std::size_t>(in[i]) << 8 | in[i + 1]) - 0x8000];
                     std::size_t length = 2;
                     if (character - 1 >= kAlone - 1) {
                         // No pair: a character alone, or a bad byte.

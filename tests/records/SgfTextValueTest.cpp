@@ -16,7 +16,8 @@ struct Kind {
     SgfTextBlocks blocks;
     const char* name;
 };
-constexpr Kind kKinds[] = {{SgfTextBlocks::Bytes, "bytes"}, {SgfTextBlocks::Narrow, "16 bytes"}, {SgfTextBlocks::Wide, "32 bytes"}};
+constexpr Kind kKinds[] = {
+    {SgfTextBlocks::Bytes, "bytes"}, {SgfTextBlocks::Narrow, "16 bytes"}, {SgfTextBlocks::Wide, "32 bytes"}};
 
 // The text of raw written into room of its own, the text after the value (readable) to be read too.
 // Bytes past the room the writer may use must stay untouched.
@@ -55,7 +56,8 @@ TEST(SgfTextValue, EachKindWritesTheTextOfTheValue)
          "这是第3手的解说：好棋！BLACKTHREATENSTHECORNER】HERE;白棋(必须)应对＜否则＞被吃"},
         {longRun + " " + longRun + "<", std::string(80, 'Q') + "＜"},
         {std::string(31, ' ') + "a" + std::string(31, ' ') + "\\]", "A】"},
-        {std::string(15, 'k') + "<" + std::string(16, 'k') + ">", std::string(15, 'K') + "＜" + std::string(16, 'K') + "＞"},
+        {std::string(15, 'k') + "<" + std::string(16, 'k') + ">",
+         std::string(15, 'K') + "＜" + std::string(16, 'K') + "＞"},
     };
     for (const Kind& kind : kKinds) {
         if (!records::SgfRunsTextBlocks(kind.blocks)) {
@@ -75,7 +77,8 @@ TEST(SgfTextValue, EachKindWritesTheTextOfTheValue)
 // same text in every kind as byte by byte.
 TEST(SgfTextValue, EveryKindWritesWhatTheBytesGive)
 {
-    const std::string alphabet = std::string(" \t\r\n\\<>[]aAzZ`{@0\x01\x7F\x80\xE4\xBF\xFF", 24) + std::string(1, '\0');
+    const std::string alphabet =
+        std::string(" \t\r\n\\<>[]aAzZ`{@0\x01\x7F\x80\xE4\xBF\xFF") + std::string(1, '\0');  // and a zero byte
     std::mt19937 random(27);
     for (int round = 0; round < 4000; ++round) {
         std::string raw(random() % 100, '\0');
