@@ -552,12 +552,13 @@ struct TreeNode {
     // The move: 'B' or 'W' and its point on the tree's board as x * 32 + y (from 1), 0 for a pass;
     // colour 0 for none.
     char colour = 0;
-    SgfLineMark mark = SgfLineMark::None;
     std::uint16_t point = 0;
+    SgfLineMark mark = SgfLineMark::None;
 
     bool hasMove() const { return colour != 0; }
     bool hasOneChild() const { return firstChild != kNoNode && firstChild == lastChild; }
 };
+static_assert(sizeof(TreeNode) == 24);
 
 struct NodeSpans {
     std::uint32_t textBegin = 0;  // its properties in the text
