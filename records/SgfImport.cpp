@@ -226,35 +226,40 @@ private:
     std::size_t capacity_ = 0;
 };
 
+// Room for n more bytes at the end of a string, written from the pointer returned and taken by grow: a
+// string's room is zero-filled as it is made, a TextBuffer's is not.
+char* room(std::string& out, std::size_t n)
+{
+    const std::size_t size = out.size();
+    out.resize(size + n);
+    return out.data() + size;
+}
+char* room(TextBuffer& out, std::size_t n)
+{
+    return out.room(n);
+}
+void grow(std::string& out, const char* end)
+{
+    out.resize(static_cast<std::size_t>(end - out.data()));
+}
+void grow(TextBuffer& out, const char* end)
+{
+    out.grow(end);
+}
+
 // Appends a comment, name or header value as it goes into the move text or the header list (see
 // WriteSgfTextValue). With open and close, the text goes between them, and none of the three is appended
 // when the value gives no text. readable is the text that holds raw, up to its end: bytes past the value
 // are read (and left alone) where it has them.
-void appendTextValue(std::string& out, std::string_view raw, std::string_view open = {}, std::string_view close = {},
+template <typename Out>
+void appendTextValue(Out& out, std::string_view raw, std::string_view open = {}, std::string_view close = {},
                      std::string_view readable = {})
 {
-    const std::size_t start = out.size();
-    out.resize(start + open.size() + SgfTextValueRoom(raw.size()) + close.size());
-    char* const textStart = out.data() + start + open.size();
-    std::copy(open.begin(), open.end(), out.data() + start);
+    char* const start = room(out, open.size() + SgfTextValueRoom(raw.size()) + close.size());
+    char* const textStart = std::copy(open.begin(), open.end(), start);
     const char* const readEnd = readable.empty() ? raw.data() + raw.size() : readable.data() + readable.size();
     char* const end = WriteSgfTextValue(textStart, raw, readEnd);
-    if (end == textStart) {
-        out.resize(start);
-        return;
-    }
-    std::copy(close.begin(), close.end(), end);
-    out.resize(static_cast<std::size_t>(end - out.data()) + close.size());
-}
-
-void appendTextValue(TextBuffer& out, std::string_view raw, std::string_view open, std::string_view close,
-                     std::string_view readable)
-{
-    char* const start = out.room(open.size() + SgfTextValueRoom(raw.size()) + close.size());
-    char* const textStart = std::copy(open.begin(), open.end(), start);
-    char* const end = WriteSgfTextValue(textStart, raw, readable.data() + readable.size());
-    if (end != textStart)
-        out.grow(std::copy(close.begin(), close.end(), end));
+    grow(out, end == textStart ? start : std::copy(close.begin(), close.end(), end));
 }
 
 std::string textValue(std::string_view raw)
