@@ -137,12 +137,15 @@ std::int64_t readLe(const std::string& bytes, std::size_t at, int size) {
     return static_cast<std::int64_t>(value);
 }
 
-// The frames of an animated class picture's package, in the order its index names them.
+// The frames of an animated class picture's package, in the order its index names them (a line break
+// may end the index; a blank line inside it names a frame that is not there).
 std::vector<std::string> framesOf(records::tZipRecord& package) {
+    std::vector<std::string> names = split(entry(package, "index.txt"), '\n');
+    if (!names.empty() && names.back().empty()) names.pop_back();
     std::vector<std::string> frames;
-    for (std::string name : split(entry(package, "index.txt"), '\n')) {
+    for (std::string name : names) {
         if (name.ends_with("\r")) name.pop_back();
-        if (!name.empty()) frames.push_back(entry(package, name));
+        frames.push_back(entry(package, name));
     }
     return frames;
 }
