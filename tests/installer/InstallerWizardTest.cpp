@@ -275,7 +275,8 @@ TEST_F(InstallerWizardTest, WithoutAHomeFolderNothingIsWritten)
             wizard->Button1Click();
             ADD_FAILURE() << "installed";
         } catch (const installer::InstallError& error) {
-            EXPECT_EQ(std::string(error.what()), installer::kNoHomeText);
+            EXPECT_EQ(std::string(error.what()),
+                      "安装失败：找不到您的主文件夹（HOME 未设定），无法创建快捷方式和记录安装路径。");
         }
         EXPECT_EQ(wizard->FCurrentStep(), 1);
         EXPECT_FALSE(fs::exists(temp.path() + "/chosen"));
