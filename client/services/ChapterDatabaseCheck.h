@@ -6,8 +6,8 @@
 // rolled back before anything is judged. A file SQLite reads as damaged is kept aside under
 // "<name>.damaged" (or the next free "<name>.damaged.N") with its journal files; a file that cannot be
 // opened at all (no permission, a read error, a lock held elsewhere) is reported and never replaced.
-// Whenever a database file gives up its name, its "-journal", "-wal" and "-shm" files go with it: left behind, SQLite would play them into the
-// file that takes the name next.
+// Whenever a database file gives up its name, its "-journal", "-wal" and "-shm" files go with it: left
+// behind, SQLite would play them into the file that takes the name next.
 
 #include <string>
 
