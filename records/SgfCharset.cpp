@@ -96,11 +96,12 @@ DeclaredCharset classify(const std::string& charset)
     return {Kind::Unknown, {}};
 }
 
-std::optional<std::string> decodeLegacy(std::string_view bytes, const std::string& codec, platform::BadBytes bad)
+std::optional<std::string> decodeLegacy(std::string_view bytes, const std::string& codec, platform::BadBytes bad,
+                                        bool* asciiKept)
 {
     if (codec == "CP950")
-        return platform::big5ToUtf8(bytes, bad);
-    return platform::charsetToUtf8(bytes, codec, bad);
+        return platform::big5ToUtf8(bytes, bad, asciiKept);
+    return platform::charsetToUtf8(bytes, codec, bad, asciiKept);
 }
 
 // The bytes decoded with the charset CA names, when iconv knows it and it reads SGF's own ASCII
@@ -262,27 +263,29 @@ PLATFORM_WIDE_VECTORS std::size_t bracketCount(std::string_view text)
 // The bytes decoded in a code page of characters of up to two bytes, where the second byte may be
 // "]": a character never takes a "]" that closes a value, so a damaged character cannot swallow the
 // end of its value and the properties after it. Where decoding the whole would take one, the bytes
-// before it are decoded on their own (a lead byte left alone becoming U+FFFD, or refused).
+// before it are decoded on their own (a lead byte left alone becoming U+FFFD, or refused). decode
+// takes the bytes and where to say whether the text's ASCII is the bytes' ASCII.
 template <typename Decode>
 std::optional<std::string> keepingBrackets(std::string_view bytes, Decode&& decode)
 {
-    std::optional<std::string> whole = decode(bytes);
+    bool asciiKept = false;
+    std::optional<std::string> whole = decode(bytes, &asciiKept);
     // Each "]" of the text comes from a "]" byte the decoding did not take.
-    if (!whole || bracketCount(*whole) == bracketCount(bytes))
+    if (!whole || asciiKept || bracketCount(*whole) == bracketCount(bytes))
         return whole;
     std::string out;
     std::size_t from = 0;
     for (std::size_t at = bytes.find(']'); at != std::string_view::npos; at = bytes.find(']', at + 1)) {
         if (at == 0 || static_cast<unsigned char>(bytes[at - 1]) < 0x80 || !closesValue(bytes, at))
             continue;
-        std::optional<std::string> part = decode(bytes.substr(from, at - from));
+        std::optional<std::string> part = decode(bytes.substr(from, at - from), nullptr);
         if (!part)
             return std::nullopt;
         out += *part;
         out += ']';
         from = at + 1;
     }
-    std::optional<std::string> rest = decode(bytes.substr(from));
+    std::optional<std::string> rest = decode(bytes.substr(from), nullptr);
     if (!rest)
         return std::nullopt;
     out += *rest;
@@ -291,7 +294,13 @@ std::optional<std::string> keepingBrackets(std::string_view bytes, Decode&& deco
 
 std::string cp936KeepingBrackets(std::string_view bytes)
 {
-    return *keepingBrackets(bytes, [](std::string_view part) { return std::optional(platform::cp936ToUtf8(part)); });
+    // Code page 936 reads every byte, a bad one as U+FFFD; only a system without it gives nothing, and
+    // cp936ToUtf8 then throws.
+    return *keepingBrackets(bytes, [](std::string_view part, bool* asciiKept) {
+        if (std::optional<std::string> text = platform::charsetToUtf8(part, "CP936", platform::BadBytes::Replace, asciiKept))
+            return text;
+        return std::optional(platform::cp936ToUtf8(part));
+    });
 }
 
 // How well a text reads as the text of Go files: the share of its characters outside ASCII that are
@@ -323,7 +332,9 @@ Reading codePageReading(std::string_view bytes)
 {
     using platform::BadBytes;
     const auto refusing = [](const char* codePage) {
-        return [codePage](std::string_view part) { return platform::charsetToUtf8(part, codePage, BadBytes::Refuse); };
+        return [codePage](std::string_view part, bool* asciiKept) {
+            return platform::charsetToUtf8(part, codePage, BadBytes::Refuse, asciiKept);
+        };
     };
     if (std::optional<std::string> japanese = keepingBrackets(bytes, refusing("CP932"));
         japanese && readsAsJapanese(*japanese))
@@ -414,16 +425,16 @@ bool DecodeSgfText(std::string_view bytes, const std::string& name, std::string&
         // in a file that names its charset wrongly. ASCII without escape sequences reads the same either way.
         if (longest && (*longest >= 3 || (*longest <= 1 && bytes.find('\x1B') == std::string_view::npos)))
             return true;
-        if (std::optional<std::string> text = keepingBrackets(bytes, [&](std::string_view part) {
-                return decodeLegacy(part, charset.codec, platform::BadBytes::Refuse);
+        if (std::optional<std::string> text = keepingBrackets(bytes, [&](std::string_view part, bool* asciiKept) {
+                return decodeLegacy(part, charset.codec, platform::BadBytes::Refuse, asciiKept);
             })) {
             decoded = std::move(*text);
             return false;
         }
         if (longest)
             return true;
-        if (std::optional<std::string> text = keepingBrackets(bytes, [&](std::string_view part) {
-                return decodeLegacy(part, charset.codec, platform::BadBytes::Replace);
+        if (std::optional<std::string> text = keepingBrackets(bytes, [&](std::string_view part, bool* asciiKept) {
+                return decodeLegacy(part, charset.codec, platform::BadBytes::Replace, asciiKept);
             })) {
             decoded = std::move(*text);
             return false;

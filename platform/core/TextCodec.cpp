@@ -160,6 +160,25 @@ const std::vector<std::string>& etenCharacters()
     return table;
 }
 
+#ifdef PLATFORM_UTF8_AVX2
+#define PLATFORM_TABLES_WIDE __attribute__((target("avx2,avx512f,avx512bw,avx512vl,avx512vbmi2,popcnt,bmi")))
+
+bool wideTablesWork()
+{
+    static const bool works = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+               __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi2");
+    }();
+    return works;
+}
+#else
+bool wideTablesWork()
+{
+    return false;
+}
+#endif
+
 // A double-byte Windows code page (932, 936, 949, 950) decoded through tables that iconv fills once:
 // each byte from 80 alone, and each pair of a lead byte. It gives what iconv gives, a bad byte being
 // replaced or refused one at a time as Iconv::convert does, without iconv's detour through UCS-4.
@@ -173,7 +192,7 @@ public:
             std::string character;
             if (codec.convert(std::string_view(&one, 1), character, {}, false, true)) {
                 Character& single = single_[static_cast<std::size_t>(lead - 0x80)];
-                usable_ = usable_ && store(single, character);
+                usable_ = usable_ && store(single, character, false);
                 // Every pair of the byte says that it is a character alone.
                 std::fill_n(pairs_.begin() + (lead - 0x80) * 256, 256, single | kAlone);
                 continue;
@@ -182,7 +201,8 @@ public:
                 const char pair[2] = {one, static_cast<char>(trail)};
                 character.clear();
                 if (codec.convert(std::string_view(pair, 2), character, {}, false, true))
-                    usable_ = usable_ && store(pairs_[static_cast<std::size_t>((lead - 0x80) * 256 + trail)], character);
+                    usable_ = usable_ && store(pairs_[static_cast<std::size_t>((lead - 0x80) * 256 + trail)],
+                                               character, trail < 0x80);
             }
         }
     }
@@ -190,76 +210,48 @@ public:
     // False when a character of the code page does not fit the tables (iconv is used then).
     bool usable() const { return usable_; }
 
-    bool decode(std::string_view input, std::string& out, std::string_view substitute, bool refuse) const
+    // Appends input decoded to out; with refuse, false at the first byte that does not decode (out then
+    // holds what came before it). asciiKept, when given, says whether the ASCII characters of what was
+    // appended are the ASCII bytes of input, in order.
+    bool decode(std::string_view input, std::string& out, std::string_view substitute, bool refuse, bool wide,
+                bool* asciiKept) const
     {
         // Room is made a block of input at a time for the most the block can give (a byte gives at most
-        // three, a character is written as four and cut), so that the loop over its bytes checks none.
+        // three, a character is written as four and cut, the wide reading stores 64 bytes at a time),
+        // so that the loops over its bytes check none.
         constexpr std::size_t kBlock = 4096;
+        constexpr std::size_t kSlack = 128;
         const std::size_t most = std::max<std::size_t>(3, substitute.size());
         const auto* in = reinterpret_cast<const unsigned char*>(input.data());
         const std::size_t size = input.size();
         std::size_t used = out.size();
+        Character flags = 0;
         // Text of these code pages grows by half in UTF-8: its pairs give three bytes, its markup one.
         out.reserve(used + size + size / 2 + kBlock);
         for (std::size_t i = 0; i < size;) {
             const std::size_t blockEnd = std::min(size, i + kBlock);
             // One more byte: a pair may end after the block.
-            const std::size_t room = (blockEnd - i + 1) * most + sizeof(Character);
+            const std::size_t room = (blockEnd - i + 1) * most + kSlack;
             if (out.size() - used < room)
                 out.resize(std::max(used + room, out.size() + out.size() / 2));
-            char* to = out.data() + used;
-            while (i < blockEnd) {
-                const unsigned char c = in[i];
-                if (c < 0x80) {
-                    // Markup between the text: eight bytes at once, of which those up to the first byte
-                    // from 80 are ASCII and kept.
-                    if (i + 8 <= blockEnd) {
-                        std::uint64_t word;
-                        std::memcpy(&word, in + i, 8);
-                        const std::uint64_t high = word & 0x8080808080808080u;
-                        const std::size_t ascii = high == 0 ? 8 : static_cast<std::size_t>(std::countr_zero(high)) / 8;
-                        std::memcpy(to, &word, 8);
-                        to += ascii;
-                        i += ascii;
-                        continue;
-                    }
-                    *to++ = static_cast<char>(c);
-                    ++i;
-                    continue;
-                }
-                // The text: characters one after the other up to the next ASCII byte, each looked up as
-                // a pair first.
-                const Character* const pairs = pairs_.data();
-                for (;;) {
-                    Character character = 0;
-                    if (i + 1 < size)
-                        character = pairs[(static_cast<std::size_t>(in[i]) << 8 | in[i + 1]) - 0x8000];
-                    std::size_t length = 2;
-                    if (character - 1 >= kAlone - 1) {
-                        // No pair: a character alone, or a bad byte.
-                        character = single_[in[i] - 0x80];
-                        length = 1;
-                        if (character == 0) {
-                            if (refuse) {
-                                out.resize(static_cast<std::size_t>(to - out.data()));
-                                return false;
-                            }
-                            substitute.copy(to, substitute.size());
-                            to += substitute.size();
-                            ++i;
-                            break;
-                        }
-                    }
-                    std::memcpy(to, &character, sizeof character);
-                    to += character >> 24;
-                    i += length;
-                    if (i >= blockEnd || in[i] < 0x80)
-                        break;
-                }
+            Cursor at{in, size, i, out.data() + used, flags};
+            bool read = true;
+#ifdef PLATFORM_UTF8_AVX2
+            if (wide)
+                read = readWide(at, blockEnd, substitute, refuse);
+            else
+#endif
+                read = readCharacters(at, blockEnd, substitute, refuse);
+            i = at.i;
+            used = static_cast<std::size_t>(at.to - out.data());
+            if (!read) {
+                out.resize(used);
+                return false;
             }
-            used = static_cast<std::size_t>(to - out.data());
         }
         out.resize(used);
+        if (asciiKept)
+            *asciiKept = (flags & kTakesAscii) == 0;
         return true;
     }
 
@@ -270,16 +262,204 @@ private:
     static_assert(std::endian::native == std::endian::little);
     // In the pairs of a byte that is a character alone: no pair.
     static constexpr Character kAlone = 0x80000000;
+    // A pair whose second byte is ASCII, or a character that is ASCII: the ASCII of the text is then not
+    // the ASCII of the bytes.
+    static constexpr Character kTakesAscii = 0x40000000;
+    static constexpr unsigned kLengthBits = 3;
 
-    static bool store(Character& entry, const std::string& character)
+    struct Cursor {
+        const unsigned char* in;
+        std::size_t size;
+        std::size_t i;
+        char* to;
+        Character& flags;
+    };
+
+    static bool store(Character& entry, const std::string& character, bool takesAscii)
     {
         if (character.empty() || character.size() > 3)
             return false;
         entry = static_cast<Character>(character.size()) << 24;
         for (std::size_t k = 0; k < character.size(); ++k)
             entry |= static_cast<Character>(static_cast<unsigned char>(character[k])) << (8 * k);
+        if (takesAscii || character.size() == 1)
+            entry |= kTakesAscii;
         return true;
     }
+
+    // The character at the cursor, whatever it is; false when it does not decode and is refused.
+    bool readOne(Cursor& at, std::string_view substitute, bool refuse) const
+    {
+        const unsigned char c = at.in[at.i];
+        if (c < 0x80) {
+            *at.to++ = static_cast<char>(c);
+            ++at.i;
+            return true;
+        }
+        Character character = 0;
+        if (at.i + 1 < at.size)
+            character = pairs_[(static_cast<std::size_t>(c) << 8 | at.in[at.i + 1]) - 0x8000];
+        std::size_t length = 2;
+        if (character - 1 >= kAlone - 1) {
+            // No pair: a character alone, or a bad byte.
+            character = single_[c - 0x80];
+            length = 1;
+            if (character == 0) {
+                if (refuse)
+                    return false;
+                substitute.copy(at.to, substitute.size());
+                at.to += substitute.size();
+                ++at.i;
+                return true;
+            }
+        }
+        at.flags |= character;
+        std::memcpy(at.to, &character, sizeof character);
+        at.to += (character >> 24) & kLengthBits;
+        at.i += length;
+        return true;
+    }
+
+    // Up to blockEnd a character at a time: markup between the text eight bytes at once, of which those
+    // up to the first byte from 80 are ASCII and kept; then the text's characters one after the other up
+    // to the next ASCII byte, each looked up as a pair first.
+    bool readCharacters(Cursor& at, std::size_t blockEnd, std::string_view substitute, bool refuse) const
+    {
+        // Before fastEnd, eight bytes may be read at a character and a pair's second byte is in the block.
+        const std::size_t fastEnd = blockEnd >= 8 ? blockEnd - 8 : 0;
+        const unsigned char* const in = at.in;
+        while (at.i < fastEnd) {
+            std::uint64_t word;
+            std::memcpy(&word, in + at.i, 8);
+            std::memcpy(at.to, &word, 8);
+            const std::uint64_t high = word & 0x8080808080808080u;
+            if (high == 0) {
+                at.to += 8;
+                at.i += 8;
+                continue;
+            }
+            const auto ascii = static_cast<std::size_t>(std::countr_zero(high)) / 8;
+            at.to += ascii;
+            at.i += ascii;
+            do {
+                const Character character = pairs_[(static_cast<std::size_t>(in[at.i]) << 8 | in[at.i + 1]) - 0x8000];
+                if (character - 1 >= kTakesAscii - 1) [[unlikely]] {
+                    if (!readOne(at, substitute, refuse))
+                        return false;
+                    continue;
+                }
+                std::memcpy(at.to, &character, sizeof character);
+                at.to += character >> 24;
+                at.i += 2;
+            } while (at.i < fastEnd && in[at.i] >= 0x80);
+        }
+        while (at.i < blockEnd) {
+            if (!readOne(at, substitute, refuse))
+                return false;
+        }
+        return true;
+    }
+
+#ifdef PLATFORM_UTF8_AVX2
+    // The table entries of 16 bytes: a pair's character where the byte leads one, the byte itself where
+    // it is ASCII, nothing where it ends a pair.
+    PLATFORM_TABLES_WIDE __m512i entries(__m128i bytes, __m128i next, __mmask16 leads, __mmask16 ascii) const
+    {
+        // (The masked forms: GCC's unmasked ones start from an undefined vector it then warns of.)
+        constexpr __mmask16 kAll = 0xFFFF;
+        const __m512i first = _mm512_maskz_cvtepu8_epi32(kAll, bytes);
+        const __m512i index = _mm512_sub_epi32(
+            _mm512_or_si512(_mm512_maskz_slli_epi32(kAll, first, 8), _mm512_maskz_cvtepu8_epi32(kAll, next)),
+            _mm512_set1_epi32(0x8000));
+        const __m512i alone = _mm512_maskz_or_epi32(ascii, first, _mm512_set1_epi32(0x01000000));
+        if (leads == 0)
+            return alone;
+        return _mm512_mask_i32gather_epi32(alone, leads, index, pairs_.data(), 4);
+    }
+
+    // Up to blockEnd 32 bytes at a time. Where the bytes from 80 run together, the pairs start at the
+    // run's first byte (as the character reading finds them). The bytes' entries are looked up together,
+    // and their UTF-8 bytes pressed together and stored at once. A block whose pairs are not all plain
+    // (a lead before a byte below 80, a bad pair, a byte alone, a pair that takes or gives ASCII) goes a
+    // character at a time up to the first that is not, which the general reading takes.
+    PLATFORM_TABLES_WIDE bool readWide(Cursor& at, std::size_t blockEnd, std::string_view substitute, bool refuse) const
+    {
+        constexpr std::uint64_t kEven = 0x55555555;
+        constexpr std::uint64_t kOdd = 0xAAAAAAAA;
+        // Before fastEnd, 33 bytes may be read at the cursor.
+        const std::size_t fastEnd = blockEnd >= 33 ? blockEnd - 33 : 0;
+        const unsigned char* const in = at.in;
+        // In each dword's four bytes, the index of the byte holding the length, and the byte's own place.
+        const __m512i lengthBytes = _mm512_set4_epi32(0x0F0F0F0F, 0x0B0B0B0B, 0x07070707, 0x03030303);
+        const __m512i places = _mm512_set1_epi32(0x03020100);
+        const __m512i one = _mm512_set1_epi32(1);
+        const __m512i plain = _mm512_set1_epi32(static_cast<int>(kTakesAscii - 1));
+        // 1 when the first byte ends a pair begun by the last byte of the 32 before.
+        std::uint64_t carried = 0;
+        while (at.i < fastEnd) {
+            const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + at.i));
+            const auto high = static_cast<std::uint32_t>(_mm256_movemask_epi8(bytes));
+            if (high == 0) {
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(at.to), bytes);
+                at.to += 32;
+                at.i += 32;
+                continue;
+            }
+            const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + at.i + 1));
+            // Runs that start on an even byte have their leads on even bytes, the others on odd ones;
+            // adding a run's first bit carries through the run and clears it.
+            const std::uint64_t own = high & ~carried;
+            const std::uint64_t starts = own & ~(own << 1);
+            const std::uint64_t inEvenRuns = own & ~(own + (starts & kEven));
+            const std::uint64_t leads = own & ~((inEvenRuns & kOdd) | (own & ~inEvenRuns & kEven));
+            const auto leads0 = static_cast<__mmask16>(leads);
+            const auto leads1 = static_cast<__mmask16>(leads >> 16);
+            const __m512i low = entries(_mm256_castsi256_si128(bytes), _mm256_castsi256_si128(next), leads0,
+                                        static_cast<__mmask16>(~high));
+            const __m512i upper = entries(_mm256_extracti128_si256(bytes, 1), _mm256_extracti128_si256(next, 1),
+                                          leads1, static_cast<__mmask16>(~high >> 16));
+            // A lead before a byte below 80 finds a pair that takes ASCII, or none.
+            const std::uint64_t unusual =
+                _mm512_mask_cmpge_epu32_mask(leads0, _mm512_sub_epi32(low, one), plain) |
+                static_cast<std::uint64_t>(_mm512_mask_cmpge_epu32_mask(leads1, _mm512_sub_epi32(upper, one), plain))
+                    << 16;
+            if (unusual == 0) [[likely]] {
+                const __mmask64 lowBytes = _mm512_cmplt_epu8_mask(places, _mm512_shuffle_epi8(low, lengthBytes));
+                const __mmask64 upperBytes = _mm512_cmplt_epu8_mask(places, _mm512_shuffle_epi8(upper, lengthBytes));
+                _mm512_storeu_si512(at.to, _mm512_maskz_compress_epi8(lowBytes, low));
+                at.to += _mm_popcnt_u64(lowBytes);
+                _mm512_storeu_si512(at.to, _mm512_maskz_compress_epi8(upperBytes, upper));
+                at.to += _mm_popcnt_u64(upperBytes);
+                at.i += 32;
+                carried = leads >> 31;
+                continue;
+            }
+            const std::size_t stop = at.i + static_cast<std::size_t>(std::countr_zero(unusual));
+            at.i += carried;
+            carried = 0;
+            while (at.i < stop) {
+                const unsigned char c = in[at.i];
+                if (c < 0x80) {
+                    *at.to++ = static_cast<char>(c);
+                    ++at.i;
+                    continue;
+                }
+                const Character character = pairs_[(static_cast<std::size_t>(c) << 8 | in[at.i + 1]) - 0x8000];
+                std::memcpy(at.to, &character, sizeof character);
+                at.to += character >> 24;
+                at.i += 2;
+            }
+            if (!readOne(at, substitute, refuse))
+                return false;
+        }
+        at.i += carried;
+        while (at.i < blockEnd) {
+            if (!readOne(at, substitute, refuse))
+                return false;
+        }
+        return true;
+    }
+#endif
 
     std::array<Character, 128> single_{};
     std::vector<Character> pairs_;
@@ -317,14 +497,29 @@ std::string cp936ToUtf8(std::string_view bytes)
     return std::move(*text);
 }
 
-std::optional<std::string> charsetToUtf8(std::string_view bytes, const std::string& charset, BadBytes bad)
+std::optional<std::string> charsetToUtf8(std::string_view bytes, const std::string& charset, BadBytes bad,
+                                         bool* asciiKept)
 {
+    return charsetToUtf8(bytes, charset, bad, asciiKept, fastestTableReading());
+}
+
+TableReading fastestTableReading()
+{
+    return wideTablesWork() ? TableReading::Wide : TableReading::Characters;
+}
+
+std::optional<std::string> charsetToUtf8(std::string_view bytes, const std::string& charset, BadBytes bad,
+                                         bool* asciiKept, TableReading reading)
+{
+    if (asciiKept)
+        *asciiKept = false;
     // A "/" would pass options ("//IGNORE") on to iconv rather than name a charset.
     if (charset.empty() || charset.find('/') != std::string::npos)
         return std::nullopt;
     if (const DoubleByteCodePage* page = doubleByteCodePage(charset)) {
         std::string out;
-        if (!page->decode(bytes, out, kReplacement, bad == BadBytes::Refuse))
+        const bool wide = reading == TableReading::Wide && wideTablesWork();
+        if (!page->decode(bytes, out, kReplacement, bad == BadBytes::Refuse, wide, asciiKept))
             return std::nullopt;
         return out;
     }
@@ -340,9 +535,9 @@ std::optional<std::string> charsetToUtf8(std::string_view bytes, const std::stri
     return out;
 }
 
-std::optional<std::string> big5ToUtf8(std::string_view bytes, BadBytes bad)
+std::optional<std::string> big5ToUtf8(std::string_view bytes, BadBytes bad, bool* asciiKept)
 {
-    std::optional<std::string> text = charsetToUtf8(bytes, "CP950", bad);
+    std::optional<std::string> text = charsetToUtf8(bytes, "CP950", bad, asciiKept);
     if (!text)
         return text;
     // U+F6B1..U+F7E1 in UTF-8: EF 9A B1 .. EF 9F A1.
@@ -361,6 +556,8 @@ std::optional<std::string> big5ToUtf8(std::string_view bytes, BadBytes bad)
             continue;
         out.append(decoded.substr(copied, at - copied));
         out.append(eten[code - kEtenFirst]);
+        if (asciiKept && eten[code - kEtenFirst].size() == 1)
+            *asciiKept = false;
         copied = at + 3;
     }
     out.append(decoded.substr(copied));

@@ -19,12 +19,23 @@ enum class BadBytes { Replace, Refuse };
 
 // Bytes in the named charset (a name iconv knows, such as "EUC-KR" or "ISO-8859-1") as UTF-8, a bad
 // byte becoming U+FFFD; nothing when iconv does not know the name, or, with BadBytes::Refuse, when a
-// byte does not decode.
+// byte does not decode. asciiKept, when given, is set true only when the ASCII characters of the text
+// are known to be the ASCII bytes of the input, in order: no pair took an ASCII byte as its second
+// and no other byte gave an ASCII character (code pages 932, 936, 949 and 950 tell; iconv does not).
 std::optional<std::string> charsetToUtf8(std::string_view bytes, const std::string& charset,
-                                         BadBytes bad = BadBytes::Replace);
+                                         BadBytes bad = BadBytes::Replace, bool* asciiKept = nullptr);
 // Big5 as Windows files hold it (code page 950), with the ETEN rows C6A1..C875 (circled numbers,
 // kana, Cyrillic) that iconv's code page 950 leaves in the private-use area; as charsetToUtf8.
-std::optional<std::string> big5ToUtf8(std::string_view bytes, BadBytes bad = BadBytes::Replace);
+std::optional<std::string> big5ToUtf8(std::string_view bytes, BadBytes bad = BadBytes::Replace,
+                                      bool* asciiKept = nullptr);
+
+// Code pages 932, 936, 949 and 950 are read from tables: a character at a time, or 32 bytes at a time
+// where the processor has the instructions for it (AVX-512 with VBMI2). Both give the same text;
+// conversions take the fastest, and a test may ask for either (Wide falls back where it cannot run).
+enum class TableReading { Characters, Wide };
+TableReading fastestTableReading();
+std::optional<std::string> charsetToUtf8(std::string_view bytes, const std::string& charset, BadBytes bad,
+                                         bool* asciiKept, TableReading reading);
 
 // True when text is well-formed UTF-8 (no overlongs, surrogates or code points above U+10FFFF).
 bool isValidUtf8(std::string_view text);

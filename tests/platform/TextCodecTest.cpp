@@ -155,21 +155,73 @@ TEST(TextCodec, DoubleByteCodePagesReadAsIconvReadsThem)
             bytes.erase(at, 2);
         return bytes;
     };
+    // Text as files hold it: runs of characters of every length at every offset of the 32-byte blocks,
+    // markup between them, and now and then a byte alone, a bad byte or a pair that takes an ASCII byte.
+    std::string text;
+    for (int run = 1; run <= 40; ++run)
+        for (int shift = 0; shift < 33; ++shift) {
+            text.append(static_cast<std::size_t>(shift % 7), 'a');
+            for (int k = 0; k < run; ++k) {
+                text += static_cast<char>(0xB0 + (run + k) % 0x40);
+                text += static_cast<char>(0xA1 + (shift * 3 + k) % 0x5E);
+            }
+            text += shift % 11 == 0 ? "\x80]" : shift % 13 == 0 ? "\x81\x5D]" : shift % 17 == 0 ? "\xFF" : "]C[";
+        }
     const std::pair<const char*, const char*> names[] = {
         {"CP932", "WINDOWS-31J"}, {"CP936", "GBK"}, {"CP949", "UHC"}, {"CP950", "BIG5"}};
-    for (const auto& [table, iconvName] : names) {
-        for (const std::string& bytes : {withoutA2E8(pairs), withoutA2E8(random)}) {
-            const auto viaTable = platform::charsetToUtf8(bytes, table);
-            const auto viaIconv = platform::charsetToUtf8(bytes, iconvName);
-            ASSERT_TRUE(viaTable && viaIconv) << table;
-            EXPECT_TRUE(*viaTable == *viaIconv) << table;
+    using platform::BadBytes;
+    using platform::TableReading;
+    for (const TableReading reading : {TableReading::Characters, platform::fastestTableReading()}) {
+        for (const auto& [table, iconvName] : names) {
+            for (const std::string& bytes : {withoutA2E8(pairs), withoutA2E8(random), withoutA2E8(text)}) {
+                const auto viaTable = platform::charsetToUtf8(bytes, table, BadBytes::Replace, nullptr, reading);
+                const auto viaIconv = platform::charsetToUtf8(bytes, iconvName);
+                ASSERT_TRUE(viaTable && viaIconv) << table;
+                EXPECT_TRUE(*viaTable == *viaIconv) << table << " " << static_cast<int>(reading);
+                // Refused at the first bad byte, or read whole as with Replace.
+                const auto refused = platform::charsetToUtf8(bytes, table, BadBytes::Refuse, nullptr, reading);
+                EXPECT_TRUE(!refused || *refused == *viaTable) << table;
+            }
+            EXPECT_EQ(platform::charsetToUtf8(pairs, table, BadBytes::Refuse, nullptr, reading), std::nullopt) << table;
         }
-        EXPECT_EQ(platform::charsetToUtf8(pairs, table, platform::BadBytes::Refuse), std::nullopt) << table;
     }
     EXPECT_TRUE(platform::cp936ToUtf8(random) == *platform::charsetToUtf8(random, "GBK"));
     // The pair that UHC swallows: a "]" after it is kept, and iconv is never asked past the end.
     EXPECT_EQ(platform::charsetToUtf8("\xA2\xE8]", "CP949"), "\xEF\xBF\xBD\xEF\xBF\xBD]");
     EXPECT_EQ(platform::charsetToUtf8("a\xA2\xE8", "UHC"), "a\xEF\xBF\xBD");
+}
+
+// Whether the ASCII of the text is the ASCII of the bytes: the tables know which pairs take an ASCII
+// byte as their second; iconv's conversions cannot tell.
+TEST(TextCodec, TablesTellWhetherTheAsciiIsKept)
+{
+    struct Case {
+        std::string bytes;
+        const char* charset;
+        bool kept;
+    };
+    const std::string markup(40, ';');
+    const Case cases[] = {
+        {"C[\xD6\xD0\xCE\xC4]" + markup + "\xD6\xD0]", "CP936", true},
+        {"C[\xD6\xD0\xFF]", "CP936", true},          // a bad byte becomes U+FFFD, the "]" stays
+        {"C[\x80]", "CP936", true},                     // the euro sign, a byte alone
+        {"C[\x81\x5D" + markup, "CP936", false},       // a pair whose second byte is "]"
+        {markup + "\xD6\xD0\x81\x40]" + markup, "CP936", false},
+        {"C[\x95\x5C]", "CP932", false},               // a pair whose second byte is "\\"
+        {"C[\xB4\xD1\xC6\xA1]", "CP950", true},
+        {"C[\xC8\xE6]", "EUC-KR", false},              // iconv
+    };
+    for (const Case& c : cases) {
+        for (const platform::TableReading reading :
+             {platform::TableReading::Characters, platform::fastestTableReading()}) {
+            bool kept = !c.kept;
+            ASSERT_TRUE(platform::charsetToUtf8(c.bytes, c.charset, platform::BadBytes::Replace, &kept, reading));
+            EXPECT_EQ(kept, c.kept) << c.bytes;
+        }
+    }
+    bool kept = false;
+    EXPECT_TRUE(platform::big5ToUtf8("\xC7\xE4 ]", platform::BadBytes::Replace, &kept));
+    EXPECT_TRUE(kept);
 }
 
 TEST(TextCodec, WindowsBig5ReadsTheEtenRows)
