@@ -235,16 +235,16 @@ public:
             if (out.size() - used < room)
                 out.resize(std::max(used + room, out.size() + out.size() / 2));
             Cursor at{in, size, i, out.data() + used, flags};
-            bool read = true;
 #ifdef PLATFORM_UTF8_AVX2
             if (wide)
-                read = readWide(at, blockEnd, substitute, refuse);
+                at = readWide(at, blockEnd, substitute, refuse);
             else
 #endif
-                read = readCharacters(at, blockEnd, substitute, refuse);
+                at = readCharacters(at, blockEnd, substitute, refuse);
             i = at.i;
+            flags = at.flags;
             used = static_cast<std::size_t>(at.to - out.data());
-            if (!read) {
+            if (at.refused) {
                 out.resize(used);
                 return false;
             }
@@ -267,12 +267,15 @@ private:
     static constexpr Character kTakesAscii = 0x40000000;
     static constexpr unsigned kLengthBits = 3;
 
+    // Where reading stands. The readings take and give it by value, so that its fields stay in
+    // registers: a store through to could otherwise change them, as far as the compiler knows.
     struct Cursor {
         const unsigned char* in;
         std::size_t size;
         std::size_t i;
         char* to;
-        Character& flags;
+        Character flags;
+        bool refused = false;
     };
 
     static bool store(Character& entry, const std::string& character, bool takesAscii)
@@ -287,8 +290,14 @@ private:
         return true;
     }
 
+    static Cursor refused(Cursor at)
+    {
+        at.refused = true;
+        return at;
+    }
+
     // The character at the cursor, whatever it is; false when it does not decode and is refused.
-    bool readOne(Cursor& at, std::string_view substitute, bool refuse) const
+    __attribute__((always_inline)) bool readOne(Cursor& at, std::string_view substitute, bool refuse) const
     {
         const unsigned char c = at.in[at.i];
         if (c < 0x80) {
@@ -323,7 +332,7 @@ private:
     // Up to blockEnd a character at a time: markup between the text eight bytes at once, of which those
     // up to the first byte from 80 are ASCII and kept; then the text's characters one after the other up
     // to the next ASCII byte, each looked up as a pair first.
-    bool readCharacters(Cursor& at, std::size_t blockEnd, std::string_view substitute, bool refuse) const
+    Cursor readCharacters(Cursor at, std::size_t blockEnd, std::string_view substitute, bool refuse) const
     {
         // Before fastEnd, eight bytes may be read at a character and a pair's second byte is in the block.
         const std::size_t fastEnd = blockEnd >= 8 ? blockEnd - 8 : 0;
@@ -345,7 +354,7 @@ private:
                 const Character character = pairs_[(static_cast<std::size_t>(in[at.i]) << 8 | in[at.i + 1]) - 0x8000];
                 if (character - 1 >= kTakesAscii - 1) [[unlikely]] {
                     if (!readOne(at, substitute, refuse))
-                        return false;
+                        return refused(at);
                     continue;
                 }
                 std::memcpy(at.to, &character, sizeof character);
@@ -355,9 +364,9 @@ private:
         }
         while (at.i < blockEnd) {
             if (!readOne(at, substitute, refuse))
-                return false;
+                return refused(at);
         }
-        return true;
+        return at;
     }
 
 #ifdef PLATFORM_UTF8_AVX2
@@ -382,7 +391,7 @@ private:
     // and their UTF-8 bytes pressed together and stored at once. A block whose pairs are not all plain
     // (a lead before a byte below 80, a bad pair, a byte alone, a pair that takes or gives ASCII) goes a
     // character at a time up to the first that is not, which the general reading takes.
-    PLATFORM_TABLES_WIDE bool readWide(Cursor& at, std::size_t blockEnd, std::string_view substitute, bool refuse) const
+    PLATFORM_TABLES_WIDE Cursor readWide(Cursor at, std::size_t blockEnd, std::string_view substitute, bool refuse) const
     {
         constexpr std::uint64_t kEven = 0x55555555;
         constexpr std::uint64_t kOdd = 0xAAAAAAAA;
@@ -450,14 +459,14 @@ private:
                 at.i += 2;
             }
             if (!readOne(at, substitute, refuse))
-                return false;
+                return refused(at);
         }
         at.i += carried;
         while (at.i < blockEnd) {
             if (!readOne(at, substitute, refuse))
-                return false;
+                return refused(at);
         }
-        return true;
+        return at;
     }
 #endif
 
