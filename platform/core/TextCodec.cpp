@@ -219,7 +219,6 @@ public:
         // Room is made a block of input at a time for the most the block can give (a byte gives at most
         // three, a character is written as four and cut, the wide reading stores 64 bytes at a time),
         // so that the loops over its bytes check none.
-        constexpr std::size_t kBlock = 4096;
         constexpr std::size_t kSlack = 128;
         const std::size_t most = std::max<std::size_t>(3, substitute.size());
         const auto* in = reinterpret_cast<const unsigned char*>(input.data());
@@ -266,6 +265,8 @@ private:
     // the ASCII of the bytes.
     static constexpr Character kTakesAscii = 0x40000000;
     static constexpr unsigned kLengthBits = 3;
+    // Input is read in blocks of this many bytes, room for each made before it is read.
+    static constexpr std::size_t kBlock = 4096;
 
     // Where reading stands. The readings take and give it by value, so that its fields stay in
     // registers: a store through to could otherwise change them, as far as the compiler knows.
@@ -352,13 +353,14 @@ private:
             at.i += ascii;
             do {
                 const Character character = pairs_[(static_cast<std::size_t>(in[at.i]) << 8 | in[at.i + 1]) - 0x8000];
-                if (character - 1 >= kTakesAscii - 1) [[unlikely]] {
+                if (character - 1 >= kAlone - 1) [[unlikely]] {
                     if (!readOne(at, substitute, refuse))
                         return refused(at);
                     continue;
                 }
+                at.flags |= character;
                 std::memcpy(at.to, &character, sizeof character);
-                at.to += character >> 24;
+                at.to += (character >> 24) & kLengthBits;
                 at.i += 2;
             } while (at.i < fastEnd && in[at.i] >= 0x80);
         }
@@ -387,10 +389,10 @@ private:
     }
 
     // Up to blockEnd 32 bytes at a time. Where the bytes from 80 run together, the pairs start at the
-    // run's first byte (as the character reading finds them). The bytes' entries are looked up together,
-    // and their UTF-8 bytes pressed together and stored at once. A block whose pairs are not all plain
-    // (a lead before a byte below 80, a bad pair, a byte alone, a pair that takes or gives ASCII) goes a
-    // character at a time up to the first that is not, which the general reading takes.
+    // run's first byte (as the character reading finds them); a lead that ends a run takes the ASCII byte
+    // after it. The bytes' entries are looked up together, and their UTF-8 bytes pressed together and
+    // stored at once. Where the 32 bytes hold a lead that is no pair's (a bad byte, or a byte alone), the
+    // character reading takes them and some bytes after them.
     PLATFORM_TABLES_WIDE Cursor readWide(Cursor at, std::size_t blockEnd, std::string_view substitute, bool refuse) const
     {
         constexpr std::uint64_t kEven = 0x55555555;
@@ -400,68 +402,71 @@ private:
         const unsigned char* const in = at.in;
         // In each dword's four bytes, the index of the byte holding the length, and the byte's own place.
         const __m512i lengthBytes = _mm512_set4_epi32(0x0F0F0F0F, 0x0B0B0B0B, 0x07070707, 0x03030303);
+        const __m512i lengthBits = _mm512_set1_epi8(static_cast<char>(kLengthBits));
         const __m512i places = _mm512_set1_epi32(0x03020100);
         const __m512i one = _mm512_set1_epi32(1);
-        const __m512i plain = _mm512_set1_epi32(static_cast<int>(kTakesAscii - 1));
-        // 1 when the first byte ends a pair begun by the last byte of the 32 before.
+        const __m512i pair = _mm512_set1_epi32(static_cast<int>(kAlone - 1));
+        // The entries of the leads read, or-ed together: whether a pair took or gave ASCII.
+        __m512i taken = _mm512_setzero_si512();
+        // 1 when the first byte (from 80 or ASCII) ends a pair begun by the last byte of the 32 before.
         std::uint64_t carried = 0;
+        // How many bytes the character reading takes where the wide reading cannot go on.
+        constexpr std::size_t kFewBytes = 64;
+        std::size_t slowly = kFewBytes;
         while (at.i < fastEnd) {
             const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + at.i));
             const auto high = static_cast<std::uint32_t>(_mm256_movemask_epi8(bytes));
-            if (high == 0) {
+            if ((high | carried) == 0) {
                 _mm256_storeu_si256(reinterpret_cast<__m256i*>(at.to), bytes);
                 at.to += 32;
                 at.i += 32;
                 continue;
             }
             const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + at.i + 1));
+            const auto nextHigh = static_cast<std::uint32_t>(_mm256_movemask_epi8(next));
             // Runs that start on an even byte have their leads on even bytes, the others on odd ones;
             // adding a run's first bit carries through the run and clears it.
             const std::uint64_t own = high & ~carried;
             const std::uint64_t starts = own & ~(own << 1);
             const std::uint64_t inEvenRuns = own & ~(own + (starts & kEven));
             const std::uint64_t leads = own & ~((inEvenRuns & kOdd) | (own & ~inEvenRuns & kEven));
+            const std::uint64_t ascii = ~(high | carried | (leads & ~static_cast<std::uint64_t>(nextHigh)) << 1);
             const auto leads0 = static_cast<__mmask16>(leads);
             const auto leads1 = static_cast<__mmask16>(leads >> 16);
             const __m512i low = entries(_mm256_castsi256_si128(bytes), _mm256_castsi256_si128(next), leads0,
-                                        static_cast<__mmask16>(~high));
+                                        static_cast<__mmask16>(ascii));
             const __m512i upper = entries(_mm256_extracti128_si256(bytes, 1), _mm256_extracti128_si256(next, 1),
-                                          leads1, static_cast<__mmask16>(~high >> 16));
-            // A lead before a byte below 80 finds a pair that takes ASCII, or none.
-            const std::uint64_t unusual =
-                _mm512_mask_cmpge_epu32_mask(leads0, _mm512_sub_epi32(low, one), plain) |
-                static_cast<std::uint64_t>(_mm512_mask_cmpge_epu32_mask(leads1, _mm512_sub_epi32(upper, one), plain))
-                    << 16;
-            if (unusual == 0) [[likely]] {
-                const __mmask64 lowBytes = _mm512_cmplt_epu8_mask(places, _mm512_shuffle_epi8(low, lengthBytes));
-                const __mmask64 upperBytes = _mm512_cmplt_epu8_mask(places, _mm512_shuffle_epi8(upper, lengthBytes));
+                                          leads1, static_cast<__mmask16>(ascii >> 16));
+            const bool allPairs = (_mm512_mask_cmpge_epu32_mask(leads0, _mm512_sub_epi32(low, one), pair) |
+                                   _mm512_mask_cmpge_epu32_mask(leads1, _mm512_sub_epi32(upper, one), pair)) == 0;
+            if (allPairs) [[likely]] {
+                taken = _mm512_mask_or_epi32(taken, leads0, taken, low);
+                taken = _mm512_mask_or_epi32(taken, leads1, taken, upper);
+                const __mmask64 lowBytes =
+                    _mm512_cmplt_epu8_mask(places, _mm512_and_si512(_mm512_shuffle_epi8(low, lengthBytes), lengthBits));
+                const __mmask64 upperBytes = _mm512_cmplt_epu8_mask(
+                    places, _mm512_and_si512(_mm512_shuffle_epi8(upper, lengthBytes), lengthBits));
                 _mm512_storeu_si512(at.to, _mm512_maskz_compress_epi8(lowBytes, low));
                 at.to += _mm_popcnt_u64(lowBytes);
                 _mm512_storeu_si512(at.to, _mm512_maskz_compress_epi8(upperBytes, upper));
                 at.to += _mm_popcnt_u64(upperBytes);
                 at.i += 32;
                 carried = leads >> 31;
+                slowly = kFewBytes;
                 continue;
             }
-            const std::size_t stop = at.i + static_cast<std::size_t>(std::countr_zero(unusual));
+            // Bytes alone come in numbers in some texts (the half-width kana of code page 932): the
+            // more often the wide reading fails, the longer the reading goes a character at a time.
             at.i += carried;
             carried = 0;
-            while (at.i < stop) {
-                const unsigned char c = in[at.i];
-                if (c < 0x80) {
-                    *at.to++ = static_cast<char>(c);
-                    ++at.i;
-                    continue;
-                }
-                const Character character = pairs_[(static_cast<std::size_t>(c) << 8 | in[at.i + 1]) - 0x8000];
-                std::memcpy(at.to, &character, sizeof character);
-                at.to += character >> 24;
-                at.i += 2;
-            }
-            if (!readOne(at, substitute, refuse))
-                return refused(at);
+            at = readCharacters(at, std::min(blockEnd, at.i + slowly), substitute, refuse);
+            if (at.refused)
+                return at;
+            slowly = std::min<std::size_t>(2 * slowly, kBlock);
         }
         at.i += carried;
+        if (_mm512_test_epi32_mask(taken, _mm512_set1_epi32(static_cast<int>(kTakesAscii))) != 0)
+            at.flags |= kTakesAscii;
         while (at.i < blockEnd) {
             if (!readOne(at, substitute, refuse))
                 return refused(at);

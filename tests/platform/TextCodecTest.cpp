@@ -166,6 +166,9 @@ TEST(TextCodec, DoubleByteCodePagesReadAsIconvReadsThem)
                 text += static_cast<char>(0xA1 + (shift * 3 + k) % 0x5E);
             }
             text += shift % 11 == 0 ? "\x80]" : shift % 13 == 0 ? "\x81\x5D]" : shift % 17 == 0 ? "\xFF" : "]C[";
+            // A pair whose second byte is ASCII (說 in code page 936), then markup.
+            if (run % 8 == 0)
+                text += "\xD5\x66" + std::string(static_cast<std::size_t>(40 + shift), ';');
         }
     const std::pair<const char*, const char*> names[] = {
         {"CP932", "WINDOWS-31J"}, {"CP936", "GBK"}, {"CP949", "UHC"}, {"CP950", "BIG5"}};
@@ -218,6 +221,13 @@ TEST(TextCodec, TablesTellWhetherTheAsciiIsKept)
             ASSERT_TRUE(platform::charsetToUtf8(c.bytes, c.charset, platform::BadBytes::Replace, &kept, reading));
             EXPECT_EQ(kept, c.kept) << c.bytes;
         }
+    }
+    // The pair that takes ASCII at every place of the bytes read together.
+    for (std::size_t markupBefore = 0; markupBefore < 70; ++markupBefore) {
+        const std::string bytes = std::string(markupBefore, ';') + "\xD6\xD0\x81\x40]" + markup;
+        bool kept = true;
+        ASSERT_TRUE(platform::charsetToUtf8(bytes, "CP936", platform::BadBytes::Replace, &kept));
+        EXPECT_FALSE(kept) << markupBefore;
     }
     bool kept = false;
     EXPECT_TRUE(platform::big5ToUtf8("\xC7\xE4 ]", platform::BadBytes::Replace, &kept));
