@@ -10,6 +10,7 @@
 #include <immintrin.h>
 #endif
 
+#include "platform/core/WideVectors.h"
 #include "records/SgfText.h"
 
 namespace records {
@@ -281,12 +282,7 @@ bool SgfRunsTextBlocks(SgfTextBlocks blocks)
 #endif
     case SgfTextBlocks::Wide: {
 #ifdef RECORDS_WIDE_BLOCKS
-        static const bool runs = [] {
-            __builtin_cpu_init();
-            return __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl") &&
-                   __builtin_cpu_supports("avx512vbmi2");
-        }();
-        return runs;
+        return platform::byteCompressRuns();
 #else
         return false;
 #endif

@@ -13,6 +13,8 @@
 
 #include <iconv.h>
 
+#include "platform/core/WideVectors.h"
+
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #include <immintrin.h>
 #define PLATFORM_UTF8_AVX2 1
@@ -162,21 +164,6 @@ const std::vector<std::string>& etenCharacters()
 
 #ifdef PLATFORM_UTF8_AVX2
 #define PLATFORM_TABLES_WIDE __attribute__((target("avx2,avx512f,avx512bw,avx512vl,avx512vbmi2,popcnt,bmi")))
-
-bool wideTablesWork()
-{
-    static const bool works = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-               __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi2");
-    }();
-    return works;
-}
-#else
-bool wideTablesWork()
-{
-    return false;
-}
 #endif
 
 // A double-byte Windows code page (932, 936, 949, 950) decoded through tables that iconv fills once:
@@ -519,7 +506,7 @@ std::optional<std::string> charsetToUtf8(std::string_view bytes, const std::stri
 
 TableReading fastestTableReading()
 {
-    return wideTablesWork() ? TableReading::Wide : TableReading::Characters;
+    return byteCompressRuns() ? TableReading::Wide : TableReading::Characters;
 }
 
 std::optional<std::string> charsetToUtf8(std::string_view bytes, const std::string& charset, BadBytes bad,
@@ -532,7 +519,7 @@ std::optional<std::string> charsetToUtf8(std::string_view bytes, const std::stri
         return std::nullopt;
     if (const DoubleByteCodePage* page = doubleByteCodePage(charset)) {
         std::string out;
-        const bool wide = reading == TableReading::Wide && wideTablesWork();
+        const bool wide = reading == TableReading::Wide && byteCompressRuns();
         if (!page->decode(bytes, out, kReplacement, bad == BadBytes::Refuse, wide, asciiKept))
             return std::nullopt;
         return out;
