@@ -439,11 +439,12 @@ private:
                 at.to += _mm_popcnt_u64(upperBytes);
                 at.i += 32;
                 carried = leads >> 31;
-                slowly = kFewBytes;
                 continue;
             }
-            // Bytes alone come in numbers in some texts (the half-width kana of code page 932): the
-            // more often the wide reading fails, the longer the reading goes a character at a time.
+            // Bytes alone come in numbers in some texts (the half-width kana of code page 932): each time
+            // the wide reading fails in a block, the character reading goes on twice as long. 32 bytes
+            // read wide between them do not shorten it again: such text has them, and starting over
+            // from a few bytes made it slower than reading it a character at a time.
             at.i += carried;
             carried = 0;
             at = readCharacters(at, std::min(blockEnd, at.i + slowly), substitute, refuse);
