@@ -5,8 +5,11 @@
 // UTF-8 and in code page 936. Every node of a problem file is converted, its variations as much as its
 // main line, so the problem-shaped figures measure conversion, not skipping.
 #include <benchmark/benchmark.h>
+#include <iconv.h>
 
 #include <map>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -153,6 +156,69 @@ void BM_ImportSgfGame(benchmark::State& state, const GameTexts* texts)
 BENCHMARK_CAPTURE(BM_ImportSgfGame, ShiftJis, &kShiftJis)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ImportSgfGame, EucKr, &kEucKr)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ImportSgfGame, Gb2312, &kGb2312)->Unit(benchmark::kMillisecond);
+
+// Decoding alone, a character at a time and 32 bytes at a time (where the processor can), on the
+// problem file's text in three forms: simplified Chinese in code page 936; traditional Chinese in code
+// page 936, a third of whose characters end in an ASCII byte (說 is D5 66); and half-width kana in code
+// page 932, bytes that are characters alone. The wide reading should be no slower than the other on any.
+struct CodePageText {
+    const char* codePage;
+    std::vector<std::pair<std::string, std::string>> replaced;  // UTF-8 text and what takes its place
+};
+const CodePageText kSimplified = {"CP936", {}};
+const CodePageText kTraditional = {"CP936", {{"的解说：好棋！", "說話時間們個來"}, {"白棋", "對開"}, {"应对", "關點"}}};
+const CodePageText kHalfWidthKana = {"CP932", {{"的解说：好棋！", "ｺﾚﾊﾃｽﾄﾃﾞｽｶﾞｲｲﾃﾞｽ"}, {"这是第", "ｺﾚﾊ"}}};
+
+// UTF-8 text in the code page, through iconv; a character the code page lacks (the simplified ones
+// of the problem file, in code page 932) becomes what iconv writes for it.
+std::string fromUtf8(const std::string& utf8, const char* codePage)
+{
+    const iconv_t codec = iconv_open((std::string(codePage) + "//TRANSLIT").c_str(), "UTF-8");
+    if (codec == reinterpret_cast<iconv_t>(-1))
+        throw std::runtime_error(std::string("iconv does not know ") + codePage);
+    // Each character takes at most as many bytes in these code pages as in UTF-8.
+    std::string out(utf8.size(), '\0');
+    char* in = const_cast<char*>(utf8.data());
+    std::size_t inLeft = utf8.size();
+    char* to = out.data();
+    std::size_t outLeft = out.size();
+    const std::size_t done = iconv(codec, &in, &inLeft, &to, &outLeft);
+    iconv_close(codec);
+    if (done == static_cast<std::size_t>(-1))
+        throw std::runtime_error(std::string("iconv cannot write the text in ") + codePage);
+    out.resize(out.size() - outLeft);
+    return out;
+}
+
+void BM_DecodeCodePage(benchmark::State& state, const CodePageText* text, platform::TableReading reading)
+{
+    static std::map<const CodePageText*, std::string> files;
+    auto [file, added] = files.try_emplace(text);
+    if (added) {
+        std::string utf8 = problemFile(5'000'000);
+        for (const auto& [from, to] : text->replaced)
+            for (std::size_t at = utf8.find(from); at != std::string::npos; at = utf8.find(from, at + to.size()))
+                utf8.replace(at, from.size(), to);
+        file->second = fromUtf8(utf8, text->codePage);
+    }
+    if (reading == platform::TableReading::Wide && platform::fastestTableReading() != reading) {
+        state.SkipWithError("the processor cannot read 32 bytes at a time");
+        return;
+    }
+    for (auto _ : state) {
+        std::optional<std::string> decoded =
+            platform::charsetToUtf8(file->second, text->codePage, platform::BadBytes::Replace, nullptr, reading);
+        benchmark::DoNotOptimize(decoded->data());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * file->second.size()));
+}
+using platform::TableReading;
+BENCHMARK_CAPTURE(BM_DecodeCodePage, Simplified936Characters, &kSimplified, TableReading::Characters);
+BENCHMARK_CAPTURE(BM_DecodeCodePage, Simplified936Wide, &kSimplified, TableReading::Wide);
+BENCHMARK_CAPTURE(BM_DecodeCodePage, Traditional936Characters, &kTraditional, TableReading::Characters);
+BENCHMARK_CAPTURE(BM_DecodeCodePage, Traditional936Wide, &kTraditional, TableReading::Wide);
+BENCHMARK_CAPTURE(BM_DecodeCodePage, HalfWidthKana932Characters, &kHalfWidthKana, TableReading::Characters);
+BENCHMARK_CAPTURE(BM_DecodeCodePage, HalfWidthKana932Wide, &kHalfWidthKana, TableReading::Wide);
 
 }  // namespace
 
