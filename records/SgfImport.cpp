@@ -1141,21 +1141,24 @@ void MoveTree::removeKid(std::uint32_t above, std::uint32_t move)
 void MoveTree::readMoves()
 {
     places_.assign(tree_.nodes.size(), Place{});
+    // Each move's own mark, or the first of the moves merged into it (markLines goes on from there).
+    mergedMarks_.assign(tree_.nodes.size(), SgfLineMark::None);
     struct Visit {
         std::uint32_t node;
         std::uint32_t above;
         std::uint32_t turn;  // of the node when it is a move: 0 the student's first
+        SgfLineMark before;  // the mark nearest it of the nodes without a move right above it
     };
     std::vector<Visit> stack;
-    const auto pushChildren = [&](std::uint32_t at, std::uint32_t above, std::uint32_t turn) {
+    const auto pushChildren = [&](std::uint32_t at, std::uint32_t above, std::uint32_t turn, SgfLineMark before) {
         const std::size_t from = stack.size();
         for (std::uint32_t k = node(at).firstChild; k != kNoNode; k = node(k).nextSibling)
-            stack.push_back({k, above, turn});
+            stack.push_back({k, above, turn, before});
         std::reverse(stack.begin() + static_cast<std::ptrdiff_t>(from), stack.end());
     };
     places_[head_].role = Role::Move;
     moves_.push_back(head_);
-    pushChildren(head_, head_, 0);
+    pushChildren(head_, head_, 0, SgfLineMark::None);
     while (!stack.empty()) {
         Visit visit = stack.back();
         stack.pop_back();
@@ -1164,14 +1167,20 @@ void MoveTree::readMoves()
             Place& place = places_[visit.node];
             place.above = visit.above;
             const TreeNode& at = node(visit.node);
+            // Its mark, or else the mark nearest it of the nodes without a move right above it.
+            const SgfLineMark own = at.mark != SgfLineMark::None ? at.mark : visit.before;
             Visit next = visit;
+            next.before = SgfLineMark::None;
             std::uint32_t other = kNoNode;
             if (!at.hasMove() || (visit.turn % 2 == 0 && at.point == 0)) {
                 place.role = Role::Other;
                 ++others_;
+                next.before = own;
             } else if (const std::uint32_t same = sibling(visit.above, visit.node, other); same != kNoNode) {
                 place.role = Role::Merged;
                 append(places_, places_[same].merged, visit.node, &Place::nextMerged);
+                if (mergedMarks_[same] == SgfLineMark::None)
+                    mergedMarks_[same] = own;
                 next.above = same;
                 ++next.turn;
             } else if (other != kNoNode && outOfTurn(visit.above, visit.node) && !outOfTurn(visit.above, other)) {
@@ -1182,13 +1191,14 @@ void MoveTree::readMoves()
                 if (other != kNoNode && outOfTurn(visit.above, other) && !outOfTurn(visit.above, visit.node))
                     removeKid(visit.above, other);
                 place.role = Role::Move;
+                mergedMarks_[visit.node] = own;
                 moves_.push_back(visit.node);
                 addKid(visit.above, visit.node);
                 next.above = visit.node;
                 ++next.turn;
             }
             if (!at.hasOneChild()) {
-                pushChildren(visit.node, next.above, next.turn);
+                pushChildren(visit.node, next.above, next.turn, next.before);
                 break;
             }
             next.node = at.firstChild;
@@ -1267,23 +1277,11 @@ void MoveTree::markLines()
     lineMarks_.assign(tree_.nodes.size(), SgfLineMark::None);
     for (std::uint32_t at = setupEnd_ + 1; at < tree_.nodes.size(); ++at)
         lineMarks_[at] = node(at).mark != SgfLineMark::None ? node(at).mark : lineMarks_[node(at).parent];
-    mergedMarks_.assign(tree_.nodes.size(), SgfLineMark::None);
-    const auto moveAndBefore = [&](std::uint32_t move) {
-        for (std::uint32_t at = move; at == move || places_[at].role == Role::Other; at = node(at).parent) {
-            if (node(at).mark != SgfLineMark::None)
-                return node(at).mark;
-        }
-        return SgfLineMark::None;
-    };
-    // Each move comes after the move it is a child of.
+    // Each move comes after the move it is a child of; readMoves left it the first mark of it and the
+    // moves merged into it, each with the nodes without a move right before it.
     for (std::uint32_t move : moves_) {
-        if (move == head_)
-            continue;
-        SgfLineMark mark = moveAndBefore(move);
-        for (std::uint32_t m = places_[move].merged.first; m != kNoNode && mark == SgfLineMark::None;
-             m = places_[m].nextMerged)
-            mark = moveAndBefore(m);
-        mergedMarks_[move] = mark != SgfLineMark::None ? mark : mergedMarks_[places_[move].above];
+        if (move != head_ && mergedMarks_[move] == SgfLineMark::None)
+            mergedMarks_[move] = mergedMarks_[places_[move].above];
     }
 }
 

@@ -36,6 +36,19 @@ constexpr std::array<Word, 10> kCjkWords = {{{"正解", SgfLineMark::Right},
                                              {"실패", SgfLineMark::Wrong},
                                              {"오답", SgfLineMark::Wrong},
                                              {"shi bai", SgfLineMark::Wrong}}};
+// Whether a byte starts one of the CJK words: most places start none, and are passed over at once.
+constexpr std::array<bool, 256> kCjkFirstBytes = [] {
+    std::array<bool, 256> first{};
+    for (const Word& word : kCjkWords)
+        first[static_cast<unsigned char>(word.text[0])] = true;
+    return first;
+}();
+
+bool startsCjkWord(char c)
+{
+    return kCjkFirstBytes[static_cast<unsigned char>(c)];
+}
+
 // A text of at most this many characters is a verdict that may hold its word anywhere; a longer one is
 // prose, which marks only when it opens with the word.
 constexpr std::size_t kShortText = 16;
@@ -92,12 +105,14 @@ bool isShort(std::string_view text)
     return true;
 }
 
-// The mark of whichever of the words comes first in text (the first of the list where two start at the
-// same place), looked for at each place in turn.
-SgfLineMark firstOf(std::string_view text, std::span<const Word> words)
+// The mark of whichever of the CJK words comes first in text (the first of the list where two start at
+// the same place), looked for at each place in turn.
+SgfLineMark firstCjkWord(std::string_view text)
 {
     for (std::size_t at = 0; at < text.size(); ++at) {
-        for (const Word& word : words) {
+        if (!startsCjkWord(text[at]))
+            continue;
+        for (const Word& word : kCjkWords) {
             if (text[at] == word.text[0] && text.substr(at).starts_with(word.text))
                 return word.mark;
         }
@@ -154,9 +169,11 @@ SgfLineMark SgfTextMark(std::string_view text)
         return word.mark;
     }
     if (isShort(start))
-        return firstOf(start, kCjkWords);
+        return firstCjkWord(start);
+    if (start.empty() || !startsCjkWord(start[0]))
+        return SgfLineMark::None;
     for (const Word& word : kCjkWords) {
-        if (!start.empty() && start[0] == word.text[0] && start.starts_with(word.text))
+        if (start.starts_with(word.text))
             return word.mark;
     }
     return SgfLineMark::None;

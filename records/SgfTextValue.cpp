@@ -133,28 +133,62 @@ struct NarrowBlock {
 #define RECORDS_WIDE_BLOCKS 1
 #define RECORDS_WIDE_TARGET __attribute__((target("avx512bw,avx512vl,avx512vbmi2")))
 
-// With the byte compress: 32 bytes at once, the blanks squeezed out in one step.
+// With the byte compress: 64 bytes at once, escapes and angles included. take writes the text of the
+// count bytes at from (1 to 64; 64 are read) from to, and returns how many it took: count, or one fewer
+// where the last byte read is an escape whose byte comes after it. It writes up to three bytes for each
+// byte taken, and may write up to 64 bytes past them.
 struct WideBlock {
-    static constexpr std::size_t kBytes = 32;
+    static constexpr std::size_t kBytes = 64;
 
-    static RECORDS_WIDE_TARGET inline bool take(const char* from, std::size_t count, char* to, std::size_t& written,
-                                                std::size_t& taken)
+    static RECORDS_WIDE_TARGET inline std::size_t take(const char* from, std::size_t count, char*& to)
     {
-        const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from));
+        constexpr std::uint64_t kEven = 0x5555555555555555ull;
+        constexpr std::uint64_t kOdd = ~kEven;
+        const auto first = [](std::size_t n) { return n >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << n) - 1; };
+        const __m512i bytes = _mm512_loadu_si512(from);
         // (A lambda would not take the target of the function it is in.)
-#define RECORDS_EQUAL(c) _mm256_cmpeq_epi8_mask(bytes, _mm256_set1_epi8(c))
-        const std::uint64_t special = RECORDS_EQUAL('\\') | RECORDS_EQUAL('<') | RECORDS_EQUAL('>');
-        const __mmask32 blanks = RECORDS_EQUAL(' ') | RECORDS_EQUAL('\n') | RECORDS_EQUAL('\r') | RECORDS_EQUAL('\t');
+#define RECORDS_EQUAL(c) _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8(c))
+        const std::uint64_t backslashes = RECORDS_EQUAL('\\') & first(count);
+        const std::uint64_t blanks = RECORDS_EQUAL(' ') | RECORDS_EQUAL('\n') | RECORDS_EQUAL('\r') | RECORDS_EQUAL('\t');
+        std::uint64_t wide = RECORDS_EQUAL('<') | RECORDS_EQUAL('>');  // bytes written as a full-width character
+        std::size_t taken = count;
+        std::uint64_t escapes = 0;  // the backslashes that escape the byte after them
+        if (backslashes != 0) {
+            // In a run of backslashes every second one escapes the next, from the first of the run on. Adding
+            // its first bit to a run carries through the run and clears it: so the runs that start on an even
+            // byte are found at once.
+            const std::uint64_t starts = backslashes & ~(backslashes << 1);
+            const std::uint64_t inEvenRuns = backslashes & ~(backslashes + (starts & kEven));
+            escapes = (inEvenRuns & kEven) | (backslashes & ~inEvenRuns & kOdd);
+            // A backslash that ends the value escapes nothing; one that ends the 64 bytes, the byte after them.
+            if (count < 64)
+                escapes &= first(count - 1);
+            else if (escapes >> 63)
+                taken = 63;
+            wide |= (RECORDS_EQUAL('[') | RECORDS_EQUAL(']')) & escapes << 1;
+        }
 #undef RECORDS_EQUAL
-        const bool stops = (special & ((std::uint64_t{1} << count) - 1)) != 0;
-        taken = static_cast<std::size_t>(std::countr_zero(special | std::uint64_t{1} << count));
-        const __mmask32 lower =
-            _mm256_cmple_epu8_mask(_mm256_sub_epi8(bytes, _mm256_set1_epi8('a')), _mm256_set1_epi8(25));
-        const __m256i upper = _mm256_mask_sub_epi8(bytes, lower, bytes, _mm256_set1_epi8(0x20));
-        const auto keep = static_cast<__mmask32>(~blanks & ((std::uint64_t{1} << taken) - 1));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), _mm256_maskz_compress_epi8(keep, upper));
-        written = static_cast<std::size_t>(std::popcount(static_cast<std::uint32_t>(keep)));
-        return stops;
+        const std::uint64_t keep = ~(blanks | escapes) & first(taken);
+        wide &= keep;
+        const __mmask64 lower =
+            _mm512_cmple_epu8_mask(_mm512_sub_epi8(bytes, _mm512_set1_epi8('a')), _mm512_set1_epi8(25));
+        const __m512i upper = _mm512_mask_sub_epi8(bytes, lower, bytes, _mm512_set1_epi8(0x20));
+        // The bytes kept before each full-width character are pressed together and stored, then its three
+        // bytes: "<" EF BC 9C, "]" E3 80 91, ">" EF BC 9E, "[" E3 80 90 (by the byte's lowest two bits).
+        static constexpr std::array<std::uint32_t, 4> kFullWidth = {0x9CBCEF, 0x9180E3, 0x9EBCEF, 0x9080E3};
+        std::uint64_t left = keep;
+        for (std::uint64_t at = wide; at != 0; at &= at - 1) {
+            const auto place = static_cast<std::size_t>(std::countr_zero(at));
+            const std::uint64_t before = left & first(place);
+            _mm512_storeu_si512(to, _mm512_maskz_compress_epi8(before, upper));
+            to += std::popcount(before);
+            std::memcpy(to, &kFullWidth[static_cast<unsigned char>(from[place]) & 3], 4);
+            to += 3;
+            left &= ~first(place + 1);
+        }
+        _mm512_storeu_si512(to, _mm512_maskz_compress_epi8(left, upper));
+        to += std::popcount(left);
+        return taken;
     }
 };
 #endif
@@ -263,7 +297,12 @@ char* writeTextByNarrowBlocks(char* to, std::string_view raw, const char* readEn
 RECORDS_WIDE_TARGET __attribute__((flatten)) char* writeTextByWideBlocks(char* to, std::string_view raw,
                                                                          const char* readEnd)
 {
-    return writeText<WideBlock>(to, raw, readEnd);
+    const char* from = raw.data();
+    const char* const end = from + raw.size();
+    while (from < end && readEnd - from >= static_cast<std::ptrdiff_t>(WideBlock::kBytes))
+        from += WideBlock::take(from, std::min<std::size_t>(WideBlock::kBytes, static_cast<std::size_t>(end - from)), to);
+    // Each block ends where a byte is escaped by none before it: the rest is written as if it were a value.
+    return writeText<ByteBlock>(to, std::string_view(from, static_cast<std::size_t>(end - from)), readEnd);
 }
 #endif
 

@@ -8,7 +8,7 @@
 
 namespace records {
 
-// How many bytes the writer looks at at once: one, 16 (SSE2) or 32 with the byte compress of newer x86
+// How many bytes the writer looks at at once: one, 16 (SSE2) or 64 with the byte compress of newer x86
 // processors (AVX-512 VBMI2). Every kind writes the same text.
 enum class SgfTextBlocks { Bytes, Narrow, Wide };
 
@@ -18,10 +18,10 @@ SgfTextBlocks SgfFastestTextBlocks();
 // Whether this processor runs blocks of that kind.
 bool SgfRunsTextBlocks(SgfTextBlocks blocks);
 
-// The room WriteSgfTextValue needs for a value of size bytes: three for each byte, and 32 past them.
+// The room WriteSgfTextValue needs for a value of size bytes: three for each byte, and 64 past them.
 constexpr std::size_t SgfTextValueRoom(std::size_t size)
 {
-    return 3 * size + 32;
+    return 3 * size + 64;
 }
 
 // Writes the text of raw (the value as the file has it, escapes kept) from to, which has room for

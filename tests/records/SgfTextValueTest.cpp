@@ -1,4 +1,4 @@
-// The text a comment, name or header value gives the move text, written a byte, 16 or 32 bytes at a time.
+// The text a comment, name or header value gives the move text, written a byte, 16 or 64 bytes at a time.
 #include <gtest/gtest.h>
 
 #include <iostream>
@@ -17,7 +17,7 @@ struct Kind {
     const char* name;
 };
 constexpr Kind kKinds[] = {
-    {SgfTextBlocks::Bytes, "bytes"}, {SgfTextBlocks::Narrow, "16 bytes"}, {SgfTextBlocks::Wide, "32 bytes"}};
+    {SgfTextBlocks::Bytes, "bytes"}, {SgfTextBlocks::Narrow, "16 bytes"}, {SgfTextBlocks::Wide, "64 bytes"}};
 
 // The text of raw written into room of its own, the text after the value (readable) to be read too.
 // Bytes past the room the writer may use must stay untouched.
@@ -58,6 +58,19 @@ TEST(SgfTextValue, EachKindWritesTheTextOfTheValue)
         {std::string(31, ' ') + "a" + std::string(31, ' ') + "\\]", "A】"},
         {std::string(15, 'k') + "<" + std::string(16, 'k') + ">",
          std::string(15, 'K') + "＜" + std::string(16, 'K') + "＞"},
+        // An escape as the last byte of 64, its byte the first of the next; a run of them across the two.
+        {std::string(63, 'k') + "\\]tail", std::string(63, 'K') + "】TAIL"},
+        {std::string(62, 'k') + "\\\\\\]", std::string(62, 'K') + "\\】"},
+        {std::string(61, 'k') + "\\\\\\\\<", std::string(61, 'K') + "\\\\＜"},
+        {std::string(127, 'k') + "\\", std::string(127, 'K') + "\\"},
+        {std::string(40, '<') + std::string(40, '>'), [] {
+             std::string text;
+             for (int i = 0; i < 40; ++i)
+                 text += "＜";
+             for (int i = 0; i < 40; ++i)
+                 text += "＞";
+             return text;
+         }()},
     };
     for (const Kind& kind : kKinds) {
         if (!records::SgfRunsTextBlocks(kind.blocks)) {
@@ -81,7 +94,7 @@ TEST(SgfTextValue, EveryKindWritesWhatTheBytesGive)
         std::string(" \t\r\n\\<>[]aAzZ`{@0\x01\x7F\x80\xE4\xBF\xFF") + std::string(1, '\0');  // and a zero byte
     std::mt19937 random(27);
     for (int round = 0; round < 4000; ++round) {
-        std::string raw(random() % 100, '\0');
+        std::string raw(random() % 200, '\0');
         for (char& c : raw)
             c = alphabet[random() % alphabet.size()];
         const std::string after(random() % 80, alphabet[random() % alphabet.size()]);
