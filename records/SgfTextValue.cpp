@@ -131,7 +131,7 @@ struct NarrowBlock {
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #define RECORDS_WIDE_BLOCKS 1
-#define RECORDS_WIDE_TARGET __attribute__((target("avx512bw,avx512vl,avx512vbmi2")))
+#define RECORDS_WIDE_TARGET __attribute__((target("avx512bw,avx512vl,avx512vbmi,avx512vbmi2")))
 
 // With the byte compress: 64 bytes at once, escapes and angles included. take writes the text of the
 // count bytes at from (1 to 64; 64 are read) from to, and returns how many it took: count, or one fewer
@@ -139,6 +139,22 @@ struct NarrowBlock {
 // byte taken, and may write up to 64 bytes past them.
 struct WideBlock {
     static constexpr std::size_t kBytes = 64;
+    static constexpr char kBlank = 0x01;
+    static constexpr char kBackslash = 0x02;
+    static constexpr char kAngle = 0x04;    // "<", ">"
+    static constexpr char kBracket = 0x08;  // "[", "]"
+    static constexpr char kLower = 0x20;    // "a" to "z"
+    static constexpr std::array<char, 128> kWideKinds = [] {
+        std::array<char, 128> kinds{};
+        for (char c : {' ', '\n', '\r', '\t'})
+            kinds[static_cast<std::size_t>(c)] = kBlank;
+        kinds['\\'] = kBackslash;
+        kinds['<'] = kinds['>'] = kAngle;
+        kinds['['] = kinds[']'] = kBracket;
+        for (char c = 'a'; c <= 'z'; ++c)
+            kinds[static_cast<std::size_t>(c)] = kLower;
+        return kinds;
+    }();
 
     static RECORDS_WIDE_TARGET inline std::size_t take(const char* from, std::size_t count, char*& to)
     {
@@ -146,11 +162,15 @@ struct WideBlock {
         constexpr std::uint64_t kOdd = ~kEven;
         const auto first = [](std::size_t n) { return n >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << n) - 1; };
         const __m512i bytes = _mm512_loadu_si512(from);
+        // Each byte's kind at once, looked up by its value (bytes from 0x80 have none).
+        const __m512i kinds = _mm512_maskz_permutex2var_epi8(
+            ~_mm512_movepi8_mask(bytes), _mm512_loadu_si512(kWideKinds.data()), bytes,
+            _mm512_loadu_si512(kWideKinds.data() + 64));
         // (A lambda would not take the target of the function it is in.)
-#define RECORDS_EQUAL(c) _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8(c))
-        const std::uint64_t backslashes = RECORDS_EQUAL('\\') & first(count);
-        const std::uint64_t blanks = RECORDS_EQUAL(' ') | RECORDS_EQUAL('\n') | RECORDS_EQUAL('\r') | RECORDS_EQUAL('\t');
-        std::uint64_t wide = RECORDS_EQUAL('<') | RECORDS_EQUAL('>');  // bytes written as a full-width character
+#define RECORDS_OF_KIND(kind) _mm512_test_epi8_mask(kinds, _mm512_set1_epi8(kind))
+        const std::uint64_t backslashes = RECORDS_OF_KIND(kBackslash) & first(count);
+        const std::uint64_t blanks = RECORDS_OF_KIND(kBlank);
+        std::uint64_t wide = RECORDS_OF_KIND(kAngle);  // bytes written as a full-width character
         std::size_t taken = count;
         std::uint64_t escapes = 0;  // the backslashes that escape the byte after them
         if (backslashes != 0) {
@@ -165,29 +185,30 @@ struct WideBlock {
                 escapes &= first(count - 1);
             else if (escapes >> 63)
                 taken = 63;
-            wide |= (RECORDS_EQUAL('[') | RECORDS_EQUAL(']')) & escapes << 1;
+            wide |= RECORDS_OF_KIND(kBracket) & escapes << 1;
         }
-#undef RECORDS_EQUAL
+#undef RECORDS_OF_KIND
         const std::uint64_t keep = ~(blanks | escapes) & first(taken);
         wide &= keep;
-        const __mmask64 lower =
-            _mm512_cmple_epu8_mask(_mm512_sub_epi8(bytes, _mm512_set1_epi8('a')), _mm512_set1_epi8(25));
-        const __m512i upper = _mm512_mask_sub_epi8(bytes, lower, bytes, _mm512_set1_epi8(0x20));
+        // Lower-case letters are upper-cased by the 0x20 of their kind.
+        const __m512i upper = _mm512_sub_epi8(bytes, _mm512_and_si512(kinds, _mm512_set1_epi8(kLower)));
         // The bytes kept before each full-width character are pressed together and stored, then its three
         // bytes: "<" EF BC 9C, "]" E3 80 91, ">" EF BC 9E, "[" E3 80 90 (by the byte's lowest two bits).
+        // Where each piece goes is known from the masks alone, so the pieces need not wait for each other.
         static constexpr std::array<std::uint32_t, 4> kFullWidth = {0x9CBCEF, 0x9180E3, 0x9EBCEF, 0x9080E3};
-        std::uint64_t left = keep;
+        std::uint64_t done = 0;  // the bytes up to the last full-width character written
+        std::size_t added = 0;   // two for each full-width character written
         for (std::uint64_t at = wide; at != 0; at &= at - 1) {
             const auto place = static_cast<std::size_t>(std::countr_zero(at));
-            const std::uint64_t before = left & first(place);
-            _mm512_storeu_si512(to, _mm512_maskz_compress_epi8(before, upper));
-            to += std::popcount(before);
-            std::memcpy(to, &kFullWidth[static_cast<unsigned char>(from[place]) & 3], 4);
-            to += 3;
-            left &= ~first(place + 1);
+            const std::uint64_t before = keep & first(place) & ~done;
+            char* const piece = to + std::popcount(keep & done) + added;
+            _mm512_storeu_si512(piece, _mm512_maskz_compress_epi8(before, upper));
+            std::memcpy(piece + std::popcount(before), &kFullWidth[static_cast<unsigned char>(from[place]) & 3], 4);
+            done = first(place + 1);
+            added += 2;
         }
-        _mm512_storeu_si512(to, _mm512_maskz_compress_epi8(left, upper));
-        to += std::popcount(left);
+        _mm512_storeu_si512(to + std::popcount(keep & done) + added, _mm512_maskz_compress_epi8(keep & ~done, upper));
+        to += std::popcount(keep) + added;
         return taken;
     }
 };

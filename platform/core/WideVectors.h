@@ -12,14 +12,16 @@
 
 namespace platform {
 
-// Whether the processor has AVX-512 (F, BW, VL) with VBMI2's byte compress; asked once.
+// Whether the processor has AVX-512 (F, BW, VL) with VBMI's byte permutes and VBMI2's byte compress; asked
+// once.
 inline bool byteCompressRuns()
 {
 #ifdef PLATFORM_BYTE_COMPRESS
     static const bool runs = [] {
         __builtin_cpu_init();
         return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-               __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi2");
+               __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi") &&
+               __builtin_cpu_supports("avx512vbmi2");
     }();
     return runs;
 #else
