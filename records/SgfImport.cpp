@@ -10,11 +10,14 @@
 #include <span>
 #include <unordered_map>
 
-#if defined(__SSE2__)
+#if defined(__x86_64__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
 #include "platform/core/TextCodec.h"
+#include "platform/core/WideVectors.h"
 #include "records/BasicClass.h"
 #include "records/Coordinates.h"
 #include "records/MoveText.h"
@@ -82,7 +85,7 @@ using Properties = std::span<const Property>;
 // The index of the "]" that ends a value, looking from from on (a place in the value that no escape
 // before it reaches); npos when it does not end. Each "\\" escapes the byte after it, so a "]" ends the
 // value when an even number of "\\" stand right before it.
-std::size_t valueEndFrom(std::string_view text, std::size_t from)
+std::size_t valueEndFromByBytes(std::string_view text, std::size_t from)
 {
     const char* const data = text.data();
     const std::size_t size = text.size();
@@ -108,6 +111,49 @@ std::size_t valueEndFrom(std::string_view text, std::size_t from)
         at += data[at] == '\\' ? 2 : 1;
     }
     return std::string_view::npos;
+}
+
+#ifdef PLATFORM_BYTE_COMPRESS
+// The same 64 bytes at a time, the escapes among them found at once: in a run of "\\" every second one
+// escapes the next, from the first of the run on.
+__attribute__((target("avx512bw,avx512vl"))) std::size_t valueEndFromByBlocks(std::string_view text,
+                                                                              std::size_t from)
+{
+    constexpr std::uint64_t kEven = 0x5555555555555555ull;
+    const char* const data = text.data();
+    const std::size_t size = text.size();
+    std::size_t at = from;
+    std::uint64_t carried = 0;  // 1 when the first byte is escaped by the last of the 64 before
+    while (size - at >= 64) {
+        const __m512i bytes = _mm512_loadu_si512(data + at);
+        const std::uint64_t close = _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8(']'));
+        const std::uint64_t backslashes = _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8('\\')) & ~carried;
+        std::uint64_t escaped = carried;
+        carried = 0;
+        if (backslashes != 0) {
+            // Adding its first bit to a run carries through the run and clears it: so the runs that start
+            // on an even byte are found at once.
+            const std::uint64_t starts = backslashes & ~(backslashes << 1);
+            const std::uint64_t inEvenRuns = backslashes & ~(backslashes + (starts & kEven));
+            const std::uint64_t escapes = (inEvenRuns & kEven) | (backslashes & ~inEvenRuns & ~kEven);
+            escaped |= escapes << 1;
+            carried = escapes >> 63;
+        }
+        if (const std::uint64_t ends = close & ~escaped; ends != 0)
+            return at + static_cast<std::size_t>(std::countr_zero(ends));
+        at += 64;
+    }
+    return valueEndFromByBytes(text, at + carried);
+}
+#endif
+
+std::size_t valueEndFrom(std::string_view text, std::size_t from)
+{
+#ifdef PLATFORM_BYTE_COMPRESS
+    if (platform::byteCompressRuns())
+        return valueEndFromByBlocks(text, from);
+#endif
+    return valueEndFromByBytes(text, from);
 }
 
 const Property* find(Properties node, PropertyId name)

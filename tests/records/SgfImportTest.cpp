@@ -279,6 +279,13 @@ TEST(SgfImport, CommentsAndNamesMarkLinesByTheirWords)
     };
     for (const Case& c : cases)
         EXPECT_EQ(SgfTextMark(c.text), c.mark) << c.text;
+    // A tag is found wherever in a long comment it stands, after an "R" that starts none.
+    for (std::size_t before = 0; before < 150; ++before) {
+        const std::string prose = "黑先活。" + std::string(before, 'x') + "Rx";
+        EXPECT_EQ(SgfTextMark(prose + "WRONG" + std::string(before % 70, 'y')), SgfLineMark::Wrong) << before;
+        EXPECT_EQ(SgfTextMark(prose + "RIGHT" + std::string(before % 70, 'y')), SgfLineMark::Right) << before;
+        EXPECT_EQ(SgfTextMark(prose + "RIGH"), SgfLineMark::None) << before;
+    }
 }
 
 // The setup stones become one move that carries the others, and the board asks for the colour after
@@ -478,7 +485,7 @@ TEST(SgfImport, MovesAloneReadAsOtherNodes)
 // A "]" closes a value when an even number of "\\" stand right before it, wherever in the value it falls.
 TEST(SgfImport, AValueEndsAtTheFirstBracketNoEscapeTakes)
 {
-    for (std::size_t before = 0; before < 40; ++before) {
+    for (std::size_t before = 0; before < 150; ++before) {
         for (std::size_t escapes = 0; escapes < 5; ++escapes) {
             const std::string comment = std::string(before, 'x') + std::string(escapes, '\\');
             const Imported imported = import("(;AB[aa];B[bb]C[" + comment + "];W[cc]C[" + std::string(40, 'y') + "])");
