@@ -406,10 +406,10 @@ std::string decodeMislabelledUtf8(std::string_view bytes)
 
 }  // namespace
 
-bool DecodeSgfText(std::string_view bytes, const std::string& name, std::string& decoded)
+bool DecodeSgfText(std::string_view bytes, const std::string& name, SgfDecodedText& decoded)
 {
     if (platform::detectByteOrderMark(bytes).mark != platform::ByteOrderMark::None) {
-        decoded = platform::decodeTextFile(bytes);
+        decoded.string = platform::decodeTextFile(bytes);
         return false;
     }
     const std::optional<std::size_t> longest = platform::longestUtf8Sequence(bytes);
@@ -417,52 +417,69 @@ bool DecodeSgfText(std::string_view bytes, const std::string& name, std::string&
     switch (charset.kind) {
     case DeclaredCharset::Kind::Utf8:
         if (longest)
-            return *longest != 2 || !strayLetters(bytes, decoded);
-        decoded = decodeMislabelledUtf8(bytes);
+            return *longest != 2 || !strayLetters(bytes, decoded.string);
+        decoded.string = decodeMislabelledUtf8(bytes);
         return false;
-    case DeclaredCharset::Kind::Legacy:
+    case DeclaredCharset::Kind::Legacy: {
         // Pairs of these charsets can also be 2-byte UTF-8 sequences; 3- and 4-byte ones are real UTF-8
         // in a file that names its charset wrongly. ASCII without escape sequences reads the same either way.
         if (longest && (*longest >= 3 || (*longest <= 1 && bytes.find('\x1B') == std::string_view::npos)))
             return true;
-        if (std::optional<std::string> text = keepingBrackets(bytes, [&](std::string_view part, bool* asciiKept) {
-                return decodeLegacy(part, charset.codec, platform::BadBytes::Refuse, asciiKept);
-            })) {
-            decoded = std::move(*text);
-            return false;
+        const auto decodeRefusing = [&](std::string_view part, bool* asciiKept) {
+            return decodeLegacy(part, charset.codec, platform::BadBytes::Refuse, asciiKept);
+        };
+        // The code pages read from tables (but Big5's) are decoded straight into the text's own room, read
+        // as keepingBrackets reads them: whole, unless a pair took a "]".
+        bool refused = false;
+        if (charset.codec == "CP932" || charset.codec == "CP936" || charset.codec == "CP949") {
+            bool asciiKept = false;
+            refused = !platform::charsetToUtf8(bytes, charset.codec, platform::BadBytes::Refuse, decoded.buffer,
+                                               &asciiKept);
+            if (!refused && (asciiKept || bracketCount(decoded.buffer.view()) == bracketCount(bytes))) {
+                decoded.buffered = true;
+                return false;
+            }
+            decoded.buffer.resize(0);
+        }
+        if (!refused) {
+            if (std::optional<std::string> text = keepingBrackets(bytes, decodeRefusing)) {
+                decoded.string = std::move(*text);
+                return false;
+            }
         }
         if (longest)
             return true;
         if (std::optional<std::string> text = keepingBrackets(bytes, [&](std::string_view part, bool* asciiKept) {
                 return decodeLegacy(part, charset.codec, platform::BadBytes::Replace, asciiKept);
             })) {
-            decoded = std::move(*text);
+            decoded.string = std::move(*text);
             return false;
         }
         break;
+    }
     case DeclaredCharset::Kind::Ascii:
     case DeclaredCharset::Kind::Unknown:
         if (longest)
-            return *longest != 2 || !strayLetters(bytes, decoded);
+            return *longest != 2 || !strayLetters(bytes, decoded.string);
         // Bytes that are not ASCII prove an ASCII label wrong.
         if (charset.kind == DeclaredCharset::Kind::Unknown) {
             if (std::optional<std::string> text = decodeDeclared(bytes, name)) {
-                decoded = std::move(*text);
+                decoded.string = std::move(*text);
                 return false;
             }
         }
         break;
     }
-    decoded = cp936KeepingBrackets(bytes);
+    decoded.string = cp936KeepingBrackets(bytes);
     return false;
 }
 
 std::string DecodeSgfBytes(std::string_view bytes)
 {
-    std::string decoded;
+    SgfDecodedText decoded;
     if (DecodeSgfText(bytes, SgfCharsetLabel(bytes), decoded))
         return std::string(bytes);
-    return decoded;
+    return std::string(decoded.view());
 }
 
 }  // namespace records

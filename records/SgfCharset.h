@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/core/TextBuffer.h"
+
 namespace records {
 
 // The value of the first CA property in SGF file bytes, blanks removed; empty when there is none.
@@ -30,7 +32,15 @@ std::string SgfCharsetLabel(std::string_view bytes);
 //
 // True when the bytes are UTF-8 to be read as they stand; otherwise decoded holds their text. label is
 // the charset the file names (SgfCharsetLabel).
-bool DecodeSgfText(std::string_view bytes, const std::string& label, std::string& decoded);
+struct SgfDecodedText {
+    std::string string;
+    // Code pages read from tables are decoded straight into room of their own, not zero-filled first.
+    platform::TextBuffer buffer;
+    bool buffered = false;
+
+    std::string_view view() const { return buffered ? buffer.view() : std::string_view(string); }
+};
+bool DecodeSgfText(std::string_view bytes, const std::string& label, SgfDecodedText& decoded);
 // The text of SGF file bytes, by the charset their own CA names.
 std::string DecodeSgfBytes(std::string_view bytes);
 

@@ -13,6 +13,7 @@
 
 #include <iconv.h>
 
+#include "platform/core/TextBuffer.h"
 #include "platform/core/WideVectors.h"
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
@@ -200,7 +201,7 @@ public:
     // Appends input decoded to out; with refuse, false at the first byte that does not decode (out then
     // holds what came before it). asciiKept, when given, says whether the ASCII characters of what was
     // appended are the ASCII bytes of input, in order.
-    bool decode(std::string_view input, std::string& out, std::string_view substitute, bool refuse, bool wide,
+    bool decode(std::string_view input, TextBuffer& out, std::string_view substitute, bool refuse, bool wide,
                 bool* asciiKept) const
     {
         // Room is made a block of input at a time for the most the block can give (a byte gives at most
@@ -210,17 +211,13 @@ public:
         const std::size_t most = std::max<std::size_t>(3, substitute.size());
         const auto* in = reinterpret_cast<const unsigned char*>(input.data());
         const std::size_t size = input.size();
-        std::size_t used = out.size();
         Character flags = 0;
         // Text of these code pages grows by half in UTF-8: its pairs give three bytes, its markup one.
-        out.reserve(used + size + size / 2 + kBlock);
+        out.reserve(out.size() + size + size / 2 + kBlock);
         for (std::size_t i = 0; i < size;) {
             const std::size_t blockEnd = std::min(size, i + kBlock);
             // One more byte: a pair may end after the block.
-            const std::size_t room = (blockEnd - i + 1) * most + kSlack;
-            if (out.size() - used < room)
-                out.resize(std::max(used + room, out.size() + out.size() / 2));
-            Cursor at{in, size, i, out.data() + used, flags};
+            Cursor at{in, size, i, out.room((blockEnd - i + 1) * most + kSlack), flags};
 #ifdef PLATFORM_UTF8_AVX2
             if (wide)
                 at = readWide(at, blockEnd, substitute, refuse);
@@ -229,13 +226,10 @@ public:
                 at = readCharacters(at, blockEnd, substitute, refuse);
             i = at.i;
             flags = at.flags;
-            used = static_cast<std::size_t>(at.to - out.data());
-            if (at.refused) {
-                out.resize(used);
+            out.grow(at.to);
+            if (at.refused)
                 return false;
-            }
         }
-        out.resize(used);
         if (asciiKept)
             *asciiKept = (flags & kTakesAscii) == 0;
         return true;
@@ -519,11 +513,11 @@ std::optional<std::string> charsetToUtf8(std::string_view bytes, const std::stri
     if (charset.empty() || charset.find('/') != std::string::npos)
         return std::nullopt;
     if (const DoubleByteCodePage* page = doubleByteCodePage(charset)) {
-        std::string out;
+        TextBuffer text;
         const bool wide = reading == TableReading::Wide && byteCompressRuns();
-        if (!page->decode(bytes, out, kReplacement, bad == BadBytes::Refuse, wide, asciiKept))
+        if (!page->decode(bytes, text, kReplacement, bad == BadBytes::Refuse, wide, asciiKept))
             return std::nullopt;
-        return out;
+        return std::string(text.view());
     }
     std::optional<Iconv> codec;
     try {
@@ -535,6 +529,19 @@ std::optional<std::string> charsetToUtf8(std::string_view bytes, const std::stri
     if (!codec->convert(bytes, out, kReplacement, false, bad == BadBytes::Refuse))
         return std::nullopt;
     return out;
+}
+
+bool charsetToUtf8(std::string_view bytes, const std::string& charset, BadBytes bad, TextBuffer& text,
+                   bool* asciiKept)
+{
+    if (asciiKept)
+        *asciiKept = false;
+    if (const DoubleByteCodePage* page = doubleByteCodePage(charset))
+        return page->decode(bytes, text, kReplacement, bad == BadBytes::Refuse, byteCompressRuns(), asciiKept);
+    std::optional<std::string> out = charsetToUtf8(bytes, charset, bad, asciiKept);
+    if (out)
+        text.append(*out);
+    return out.has_value();
 }
 
 std::optional<std::string> big5ToUtf8(std::string_view bytes, BadBytes bad, bool* asciiKept)

@@ -11,6 +11,8 @@
 
 namespace platform {
 
+class TextBuffer;
+
 std::string cp936ToUtf8(std::string_view bytes);
 std::string utf8ToCp936(std::string_view text);
 
@@ -24,6 +26,11 @@ enum class BadBytes { Replace, Refuse };
 // and no other byte gave an ASCII character (code pages 932, 936, 949 and 950 tell; iconv does not).
 std::optional<std::string> charsetToUtf8(std::string_view bytes, const std::string& charset,
                                          BadBytes bad = BadBytes::Replace, bool* asciiKept = nullptr);
+// The same appended to text, whose room is not zero-filled before it is written (a string's is): the
+// code pages read from tables are decoded straight into it. False as charsetToUtf8 gives nothing; text
+// then holds what is not to be read.
+bool charsetToUtf8(std::string_view bytes, const std::string& charset, BadBytes bad, TextBuffer& text,
+                   bool* asciiKept = nullptr);
 // Big5 as Windows files hold it (code page 950), with the ETEN rows C6A1..C875 (circled numbers,
 // kana, Cyrillic) that iconv's code page 950 leaves in the private-use area; as charsetToUtf8.
 std::optional<std::string> big5ToUtf8(std::string_view bytes, BadBytes bad = BadBytes::Replace,

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/core/TextBuffer.h"
 #include "platform/core/TextCodec.h"
 
 namespace {
@@ -130,6 +131,17 @@ TEST(TextCodec, OtherCharsetsRefuseOrReplaceBadBytes)
     }
     EXPECT_EQ(platform::charsetToUtf8(pairs + "\xFF", "CP949"), hangul + "\xEF\xBF\xBD");
     EXPECT_EQ(platform::charsetToUtf8(pairs + "\xFF", "CP949", BadBytes::Refuse), std::nullopt);
+    // Into room of the text's own: appended after what it holds, as a string would have it, whether the
+    // charset is read from tables or by iconv; refused as a string is.
+    for (const char* charset : {"CP949", "EUC-KR"}) {
+        platform::TextBuffer text;
+        text.append("x");
+        bool kept = false;
+        ASSERT_TRUE(platform::charsetToUtf8(pairs + "\xFF", charset, BadBytes::Replace, text, &kept)) << charset;
+        EXPECT_EQ(text.view(), "x" + hangul + "\xEF\xBF\xBD") << charset;
+        EXPECT_EQ(kept, std::string(charset) == "CP949") << charset;
+        EXPECT_FALSE(platform::charsetToUtf8(pairs + "\xFF", charset, BadBytes::Refuse, text)) << charset;
+    }
 }
 
 // Code pages 932, 936, 949 and 950 are read through tables; iconv reads them under other names of
