@@ -260,6 +260,13 @@ PLATFORM_WIDE_VECTORS std::size_t bracketCount(std::string_view text)
     return count;
 }
 
+// Whether the whole bytes decoded as text took no "]" (asciiKept: the decoder says that no pair took an
+// ASCII byte): each "]" of the text comes from a "]" byte the decoding did not take.
+bool keepsBrackets(std::string_view bytes, std::string_view text, bool asciiKept)
+{
+    return asciiKept || bracketCount(text) == bracketCount(bytes);
+}
+
 // The bytes decoded in a code page of characters of up to two bytes, where the second byte may be
 // "]": a character never takes a "]" that closes a value, so a damaged character cannot swallow the
 // end of its value and the properties after it. Where decoding the whole would take one, the bytes
@@ -270,8 +277,7 @@ std::optional<std::string> keepingBrackets(std::string_view bytes, Decode&& deco
 {
     bool asciiKept = false;
     std::optional<std::string> whole = decode(bytes, &asciiKept);
-    // Each "]" of the text comes from a "]" byte the decoding did not take.
-    if (!whole || asciiKept || bracketCount(*whole) == bracketCount(bytes))
+    if (!whole || keepsBrackets(bytes, *whole, asciiKept))
         return whole;
     std::string out;
     std::size_t from = 0;
@@ -435,7 +441,7 @@ bool DecodeSgfText(std::string_view bytes, const std::string& name, SgfDecodedTe
             bool asciiKept = false;
             refused = !platform::charsetToUtf8(bytes, charset.codec, platform::BadBytes::Refuse, decoded.buffer,
                                                &asciiKept);
-            if (!refused && (asciiKept || bracketCount(decoded.buffer.view()) == bracketCount(bytes))) {
+            if (!refused && keepsBrackets(bytes, decoded.buffer.view(), asciiKept)) {
                 decoded.buffered = true;
                 return false;
             }
