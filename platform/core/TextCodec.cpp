@@ -167,6 +167,29 @@ const std::vector<std::string>& etenCharacters()
 #define PLATFORM_TABLES_WIDE __attribute__((target("avx2,avx512f,avx512bw,avx512vl,avx512vbmi2,popcnt,bmi")))
 #endif
 
+// Room for n more bytes at used in out, which holds used bytes of text, and the text cut to them once
+// written. A string's room is zero-filled as it is made (so it is made ahead, half as much again), a
+// TextBuffer's is not.
+char* room(std::string& out, std::size_t used, std::size_t n)
+{
+    if (out.size() - used < n)
+        out.resize(std::max(used + n, out.size() + out.size() / 2));
+    return out.data() + used;
+}
+void cut(std::string& out, std::size_t used)
+{
+    out.resize(used);
+}
+void cut(TextBuffer& out, std::size_t used)
+{
+    out.grow(out.data() + used);
+}
+char* room(TextBuffer& out, std::size_t used, std::size_t n)
+{
+    cut(out, used);
+    return out.room(n);
+}
+
 // A double-byte Windows code page (932, 936, 949, 950) decoded through tables that iconv fills once:
 // each byte from 80 alone, and each pair of a lead byte. It gives what iconv gives, a bad byte being
 // replaced or refused one at a time as Iconv::convert does, without iconv's detour through UCS-4.
@@ -201,7 +224,8 @@ public:
     // Appends input decoded to out; with refuse, false at the first byte that does not decode (out then
     // holds what came before it). asciiKept, when given, says whether the ASCII characters of what was
     // appended are the ASCII bytes of input, in order.
-    bool decode(std::string_view input, TextBuffer& out, std::string_view substitute, bool refuse, bool wide,
+    template <typename Out>
+    bool decode(std::string_view input, Out& out, std::string_view substitute, bool refuse, bool wide,
                 bool* asciiKept) const
     {
         // Room is made a block of input at a time for the most the block can give (a byte gives at most
@@ -211,13 +235,16 @@ public:
         const std::size_t most = std::max<std::size_t>(3, substitute.size());
         const auto* in = reinterpret_cast<const unsigned char*>(input.data());
         const std::size_t size = input.size();
+        std::size_t used = out.size();
         Character flags = 0;
+        bool refused = false;
         // Text of these code pages grows by half in UTF-8: its pairs give three bytes, its markup one.
-        out.reserve(out.size() + size + size / 2 + kBlock);
+        out.reserve(used + size + size / 2 + kBlock);
         for (std::size_t i = 0; i < size;) {
             const std::size_t blockEnd = std::min(size, i + kBlock);
             // One more byte: a pair may end after the block.
-            Cursor at{in, size, i, out.room((blockEnd - i + 1) * most + kSlack), flags};
+            char* const to = room(out, used, (blockEnd - i + 1) * most + kSlack);
+            Cursor at{in, size, i, to, flags};
 #ifdef PLATFORM_UTF8_AVX2
             if (wide)
                 at = readWide(at, blockEnd, substitute, refuse);
@@ -226,10 +253,15 @@ public:
                 at = readCharacters(at, blockEnd, substitute, refuse);
             i = at.i;
             flags = at.flags;
-            out.grow(at.to);
-            if (at.refused)
-                return false;
+            used += static_cast<std::size_t>(at.to - to);
+            if (at.refused) {
+                refused = true;
+                break;
+            }
         }
+        cut(out, used);
+        if (refused)
+            return false;
         if (asciiKept)
             *asciiKept = (flags & kTakesAscii) == 0;
         return true;
@@ -513,11 +545,11 @@ std::optional<std::string> charsetToUtf8(std::string_view bytes, const std::stri
     if (charset.empty() || charset.find('/') != std::string::npos)
         return std::nullopt;
     if (const DoubleByteCodePage* page = doubleByteCodePage(charset)) {
-        TextBuffer text;
+        std::string out;
         const bool wide = reading == TableReading::Wide && byteCompressRuns();
-        if (!page->decode(bytes, text, kReplacement, bad == BadBytes::Refuse, wide, asciiKept))
+        if (!page->decode(bytes, out, kReplacement, bad == BadBytes::Refuse, wide, asciiKept))
             return std::nullopt;
-        return std::string(text.view());
+        return out;
     }
     std::optional<Iconv> codec;
     try {
