@@ -211,6 +211,12 @@ TEST(SgfImport, RightAndWrongLinesAreToldApart)
          {{{"bb", "cc", "dd"}, solve}, {{"bb", "dd", "cc"}, solve}, {{"ee", "bb"}, error}}},
         {"a line marked wrong after the right first move", "(;AB[aa](;B[bb]N[正解];W[cc];B[dd])(;B[bb]N[失败];W[cc];B[ee]))",
          {{{"bb", "cc", "dd"}, solve}, {{"bb", "cc", "ee"}, error}}},
+        // An unmarked line goes on from a first move that a later variation repeats and marks, on the move
+        // itself or on a node without a move right before it.
+        {"the repeated move marked", "(;AB[aa](;B[bb];W[cc];B[dd])(;B[bb]C[Correct];W[ee]))",
+         {{{"bb", "cc", "dd"}, solve}, {{"bb", "ee"}, solve}}},
+        {"a comment before the repeated move", "(;AB[aa](;B[bb];W[cc];B[dd])(;C[Correct];B[bb];W[ee]))",
+         {{{"bb", "cc", "dd"}, solve}, {{"bb", "ee"}, solve}}},
         {"a comment that opens the variation marks it", "(;AB[aa](;B[bb];W[cc])(;C[失败图];W[dd];B[ee]))",
          {{{"bb", "cc"}, solve}, {{"dd", "ee"}, error}}},
         // Without a line marked right, SGF's main line is the answer.
