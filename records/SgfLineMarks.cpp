@@ -1,18 +1,10 @@
 #include "records/SgfLineMarks.h"
 
-#include <algorithm>
 #include <array>
-#include <bit>
-#include <cstdint>
 #include <cstddef>
 #include <span>
 
-#include "platform/core/WideVectors.h"
 #include "records/SgfText.h"
-
-#if defined(__x86_64__)
-#include <immintrin.h>
-#endif
 
 namespace records {
 
@@ -128,41 +120,12 @@ SgfLineMark firstCjkWord(std::string_view text)
     return SgfLineMark::None;
 }
 
-// The first "R" in text from from on; npos when there is none. Most texts have none: where the processor
-// can, 64 bytes are looked at at once, the last 64 of the text (which overlap those before) where fewer
-// are left.
-#ifdef PLATFORM_BYTE_COMPRESS
-__attribute__((target("avx512bw,avx512vl"))) std::size_t findCapitalRByBlocks(std::string_view text,
-                                                                              std::size_t from)
-{
-    if (text.size() < 64)
-        return text.find('R', from);
-    for (std::size_t at = from; at < text.size(); at += 64) {
-        const std::size_t start = std::min(at, text.size() - 64);
-        const std::uint64_t found =
-            _mm512_cmpeq_epi8_mask(_mm512_loadu_si512(text.data() + start), _mm512_set1_epi8('R')) >> (at - start);
-        if (found != 0)
-            return at + static_cast<std::size_t>(std::countr_zero(found));
-    }
-    return std::string_view::npos;
-}
-#endif
-
-std::size_t findCapitalR(std::string_view text, std::size_t from = 0)
-{
-#ifdef PLATFORM_BYTE_COMPRESS
-    if (platform::byteCompressRuns())
-        return findCapitalRByBlocks(text, from);
-#endif
-    return text.find('R', from);
-}
-
 // The mark of whichever tag comes first in text. Both hold an "R" (first in RIGHT, second in WRONG),
 // so one search for it finds both, each place a tag can start being looked at in the text's order.
 SgfLineMark firstTag(std::string_view text)
 {
     static_assert(kTags[0].text[0] == 'R' && kTags[1].text[1] == 'R');
-    for (std::size_t at = findCapitalR(text); at != std::string_view::npos; at = findCapitalR(text, at + 1)) {
+    for (std::size_t at = text.find('R'); at != std::string_view::npos; at = text.find('R', at + 1)) {
         if (at >= 1 && text.substr(at - 1).starts_with(kTags[1].text))
             return kTags[1].mark;
         if (text.substr(at).starts_with(kTags[0].text))
