@@ -1151,18 +1151,17 @@ void MoveTree::readMoves()
         std::uint32_t node;
         std::uint32_t above;
         std::uint32_t turn;  // of the node when it is a move: 0 the student's first
-        SgfLineMark before;  // the mark nearest it of the nodes without a move right above it
     };
     std::vector<Visit> stack;
-    const auto pushChildren = [&](std::uint32_t at, std::uint32_t above, std::uint32_t turn, SgfLineMark before) {
+    const auto pushChildren = [&](std::uint32_t at, std::uint32_t above, std::uint32_t turn) {
         const std::size_t from = stack.size();
         for (std::uint32_t k = node(at).firstChild; k != kNoNode; k = node(k).nextSibling)
-            stack.push_back({k, above, turn, before});
+            stack.push_back({k, above, turn});
         std::reverse(stack.begin() + static_cast<std::ptrdiff_t>(from), stack.end());
     };
     places_[head_].role = Role::Move;
     moves_.push_back(head_);
-    pushChildren(head_, head_, 0, SgfLineMark::None);
+    pushChildren(head_, head_, 0);
     while (!stack.empty()) {
         Visit visit = stack.back();
         stack.pop_back();
@@ -1171,20 +1170,24 @@ void MoveTree::readMoves()
             Place& place = places_[visit.node];
             place.above = visit.above;
             const TreeNode& at = node(visit.node);
-            // Its mark, or else the mark nearest it of the nodes without a move right above it.
-            const SgfLineMark own = at.mark != SgfLineMark::None ? at.mark : visit.before;
+            // A move's mark, or else the mark nearest it of the nodes without a move right above it.
+            const auto own = [&] {
+                SgfLineMark mark = at.mark;
+                for (std::uint32_t up = at.parent; mark == SgfLineMark::None && places_[up].role == Role::Other;
+                     up = node(up).parent)
+                    mark = node(up).mark;
+                return mark;
+            };
             Visit next = visit;
-            next.before = SgfLineMark::None;
             std::uint32_t other = kNoNode;
             if (!at.hasMove() || (visit.turn % 2 == 0 && at.point == 0)) {
                 place.role = Role::Other;
                 ++others_;
-                next.before = own;
             } else if (const std::uint32_t same = sibling(visit.above, visit.node, other); same != kNoNode) {
                 place.role = Role::Merged;
                 append(places_, places_[same].merged, visit.node, &Place::nextMerged);
                 if (mergedMarks_[same] == SgfLineMark::None)
-                    mergedMarks_[same] = own;
+                    mergedMarks_[same] = own();
                 next.above = same;
                 ++next.turn;
             } else if (other != kNoNode && outOfTurn(visit.above, visit.node) && !outOfTurn(visit.above, other)) {
@@ -1195,14 +1198,14 @@ void MoveTree::readMoves()
                 if (other != kNoNode && outOfTurn(visit.above, other) && !outOfTurn(visit.above, visit.node))
                     removeKid(visit.above, other);
                 place.role = Role::Move;
-                mergedMarks_[visit.node] = own;
+                mergedMarks_[visit.node] = own();
                 moves_.push_back(visit.node);
                 addKid(visit.above, visit.node);
                 next.above = visit.node;
                 ++next.turn;
             }
             if (!at.hasOneChild()) {
-                pushChildren(visit.node, next.above, next.turn, next.before);
+                pushChildren(visit.node, next.above, next.turn);
                 break;
             }
             next.node = at.firstChild;
