@@ -120,7 +120,6 @@ std::size_t valueEndFromByBytes(std::string_view text, std::size_t from)
 __attribute__((target("avx512bw,avx512vl"))) std::size_t valueEndFromByBlocks(std::string_view text,
                                                                               std::size_t from)
 {
-    constexpr std::uint64_t kEven = 0x5555555555555555ull;
     const char* const data = text.data();
     const std::size_t size = text.size();
     std::size_t at = from;
@@ -132,11 +131,7 @@ __attribute__((target("avx512bw,avx512vl"))) std::size_t valueEndFromByBlocks(st
         std::uint64_t escaped = carried;
         carried = 0;
         if (backslashes != 0) {
-            // Adding its first bit to a run carries through the run and clears it: so the runs that start
-            // on an even byte are found at once.
-            const std::uint64_t starts = backslashes & ~(backslashes << 1);
-            const std::uint64_t inEvenRuns = backslashes & ~(backslashes + (starts & kEven));
-            const std::uint64_t escapes = (inEvenRuns & kEven) | (backslashes & ~inEvenRuns & ~kEven);
+            const std::uint64_t escapes = platform::everySecondOfRuns(backslashes);
             escaped |= escapes << 1;
             carried = escapes >> 63;
         }

@@ -158,8 +158,6 @@ struct WideBlock {
 
     static RECORDS_WIDE_TARGET inline std::size_t take(const char* from, std::size_t count, char*& to)
     {
-        constexpr std::uint64_t kEven = 0x5555555555555555ull;
-        constexpr std::uint64_t kOdd = ~kEven;
         const auto first = [](std::size_t n) { return n >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << n) - 1; };
         const __m512i bytes = _mm512_loadu_si512(from);
         // Each byte's kind at once, looked up by its value (bytes from 0x80 have none).
@@ -174,12 +172,8 @@ struct WideBlock {
         std::size_t taken = count;
         std::uint64_t escapes = 0;  // the backslashes that escape the byte after them
         if (backslashes != 0) {
-            // In a run of backslashes every second one escapes the next, from the first of the run on. Adding
-            // its first bit to a run carries through the run and clears it: so the runs that start on an even
-            // byte are found at once.
-            const std::uint64_t starts = backslashes & ~(backslashes << 1);
-            const std::uint64_t inEvenRuns = backslashes & ~(backslashes + (starts & kEven));
-            escapes = (inEvenRuns & kEven) | (backslashes & ~inEvenRuns & kOdd);
+            // In a run of backslashes every second one escapes the next, from the first of the run on.
+            escapes = platform::everySecondOfRuns(backslashes);
             // A backslash that ends the value escapes nothing; one that ends the 64 bytes, the byte after them.
             if (count < 64)
                 escapes &= first(count - 1);

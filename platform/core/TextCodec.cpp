@@ -408,8 +408,6 @@ private:
     // character reading takes them and some bytes after them.
     PLATFORM_TABLES_WIDE Cursor readWide(Cursor at, std::size_t blockEnd, std::string_view substitute, bool refuse) const
     {
-        constexpr std::uint64_t kEven = 0x55555555;
-        constexpr std::uint64_t kOdd = 0xAAAAAAAA;
         // Before fastEnd, 33 bytes may be read at the cursor.
         const std::size_t fastEnd = blockEnd >= 33 ? blockEnd - 33 : 0;
         const unsigned char* const in = at.in;
@@ -437,12 +435,8 @@ private:
             }
             const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + at.i + 1));
             const auto nextHigh = static_cast<std::uint32_t>(_mm256_movemask_epi8(next));
-            // Runs that start on an even byte have their leads on even bytes, the others on odd ones;
-            // adding a run's first bit carries through the run and clears it.
-            const std::uint64_t own = high & ~carried;
-            const std::uint64_t starts = own & ~(own << 1);
-            const std::uint64_t inEvenRuns = own & ~(own + (starts & kEven));
-            const std::uint64_t leads = own & ~((inEvenRuns & kOdd) | (own & ~inEvenRuns & kEven));
+            // A run of bytes from 80 starts with a lead, and each pair's second byte follows its lead.
+            const std::uint64_t leads = everySecondOfRuns(high & ~carried);
             const std::uint64_t ascii = ~(high | carried | (leads & ~static_cast<std::uint64_t>(nextHigh)) << 1);
             const auto leads0 = static_cast<__mmask16>(leads);
             const auto leads1 = static_cast<__mmask16>(leads >> 16);
@@ -569,7 +563,8 @@ bool charsetToUtf8(std::string_view bytes, const std::string& charset, BadBytes 
     if (asciiKept)
         *asciiKept = false;
     if (const DoubleByteCodePage* page = doubleByteCodePage(charset))
-        return page->decode(bytes, text, kReplacement, bad == BadBytes::Refuse, byteCompressRuns(), asciiKept);
+        return page->decode(bytes, text, kReplacement, bad == BadBytes::Refuse,
+                            fastestTableReading() == TableReading::Wide, asciiKept);
     std::optional<std::string> out = charsetToUtf8(bytes, charset, bad, asciiKept);
     if (out)
         text.append(*out);
