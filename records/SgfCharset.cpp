@@ -104,6 +104,19 @@ std::optional<std::string> decodeLegacy(std::string_view bytes, const std::strin
     return platform::charsetToUtf8(bytes, codec, bad, asciiKept);
 }
 
+// The same appended to text: the code pages read from tables are decoded straight into its room.
+bool decodeLegacy(std::string_view bytes, const std::string& codec, platform::BadBytes bad, platform::TextBuffer& text,
+                  bool* asciiKept)
+{
+    if (codec == "CP950") {
+        const std::optional<std::string> decoded = platform::big5ToUtf8(bytes, bad, asciiKept);
+        if (decoded)
+            text.append(*decoded);
+        return decoded.has_value();
+    }
+    return platform::charsetToUtf8(bytes, codec, bad, text, asciiKept);
+}
+
 // The bytes decoded with the charset CA names, when iconv knows it and it reads SGF's own ASCII
 // characters as themselves (so "[", "]", "\" and ";" are still where the file has them).
 std::optional<std::string> decodeDeclared(std::string_view bytes, const std::string& charset)
@@ -434,19 +447,15 @@ bool DecodeSgfText(std::string_view bytes, const std::string& name, SgfDecodedTe
         const auto decodeRefusing = [&](std::string_view part, bool* asciiKept) {
             return decodeLegacy(part, charset.codec, platform::BadBytes::Refuse, asciiKept);
         };
-        // The code pages read from tables (but Big5's) are decoded straight into the text's own room, read
-        // as keepingBrackets reads them: whole, unless a pair took a "]".
-        bool refused = false;
-        if (charset.codec == "CP932" || charset.codec == "CP936" || charset.codec == "CP949") {
-            bool asciiKept = false;
-            refused = !platform::charsetToUtf8(bytes, charset.codec, platform::BadBytes::Refuse, decoded.buffer,
-                                               &asciiKept);
-            if (!refused && keepsBrackets(bytes, decoded.buffer.view(), asciiKept)) {
-                decoded.buffered = true;
-                return false;
-            }
-            decoded.buffer.resize(0);
+        // Read as keepingBrackets reads them: whole, unless a pair took a "]".
+        bool asciiKept = false;
+        const bool refused =
+            !decodeLegacy(bytes, charset.codec, platform::BadBytes::Refuse, decoded.buffer, &asciiKept);
+        if (!refused && keepsBrackets(bytes, decoded.buffer.view(), asciiKept)) {
+            decoded.buffered = true;
+            return false;
         }
+        decoded.buffer.resize(0);
         if (!refused) {
             if (std::optional<std::string> text = keepingBrackets(bytes, decodeRefusing)) {
                 decoded.string = std::move(*text);
