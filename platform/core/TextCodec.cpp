@@ -621,12 +621,51 @@ std::size_t longestOfLargest(unsigned char top)
 
 #ifdef PLATFORM_UTF8_AVX2
 #define PLATFORM_AVX2 __attribute__((target("avx2")))
+#define PLATFORM_AVX512 __attribute__((target("avx2,avx512f,avx512bw")))
 
-// The check with 32 bytes to a vector, each byte judged by the high and low half of the byte before it
+// The check with many bytes to a vector, each byte judged by the high and low half of the byte before it
 // and the high half of its own, looked up in three tables of sixteen entries whose bits name what may go
 // wrong; a byte is bad when a bit is set in all three. Whether a continuation byte is owed two or three
 // bytes after a lead is checked apart.
-class Utf8Vectors {
+struct Utf8Tables {
+    using Table = std::array<std::uint8_t, 16>;
+    static constexpr std::uint8_t kTooShort = 1 << 0;  // a lead not followed by a continuation byte
+    static constexpr std::uint8_t kTooLong = 1 << 1;   // a continuation byte after ASCII
+    static constexpr std::uint8_t kOverlong3 = 1 << 2;  // E0 then 80..9F
+    static constexpr std::uint8_t kTooLarge = 1 << 3;   // F4 then 90..BF, or F5..FF
+    static constexpr std::uint8_t kSurrogate = 1 << 4;  // ED then A0..BF
+    static constexpr std::uint8_t kOverlong2 = 1 << 5;  // C0, C1
+    static constexpr std::uint8_t kTooLarge1000 = 1 << 6;  // F5..FF then 80..8F
+    static constexpr std::uint8_t kOverlong4 = 1 << 6;     // F0 then 80..8F
+    static constexpr std::uint8_t kTwoContinuations = 1 << 7;
+    static constexpr std::uint8_t kCarry = kTooShort | kTooLong | kTwoContinuations;
+    static constexpr std::uint8_t kAbove = kCarry | kTooLarge | kTooLarge1000;
+    static constexpr std::uint8_t k80 = kTooLong | kOverlong2 | kTwoContinuations | kOverlong3 | kTooLarge1000 | kOverlong4;
+    static constexpr std::uint8_t k90 = kTooLong | kOverlong2 | kTwoContinuations | kOverlong3 | kTooLarge;
+    static constexpr std::uint8_t kA0 = kTooLong | kOverlong2 | kTwoContinuations | kSurrogate | kTooLarge;
+    // By the high half of the byte before.
+    static constexpr Table kFirstHigh = {
+        kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong,
+        kTwoContinuations, kTwoContinuations, kTwoContinuations, kTwoContinuations,
+        kTooShort | kOverlong2, kTooShort, kTooShort | kOverlong3 | kSurrogate,
+        kTooShort | kTooLarge | kTooLarge1000 | kOverlong4,
+    };
+    // By the low half of the byte before.
+    static constexpr Table kFirstLow = {
+        kCarry | kOverlong3 | kOverlong2 | kOverlong4, kCarry | kOverlong2, kCarry, kCarry,
+        kCarry | kTooLarge, kAbove, kAbove, kAbove, kAbove, kAbove, kAbove, kAbove, kAbove,
+        kAbove | kSurrogate, kAbove, kAbove,
+    };
+    // By the high half of the byte itself.
+    static constexpr Table kSecondHigh = {
+        kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort,
+        k80, k90, kA0, kA0, kTooShort, kTooShort, kTooShort, kTooShort,
+    };
+
+};
+
+// 32 bytes to a vector.
+class Utf8Vectors : Utf8Tables {
 public:
     PLATFORM_AVX2 Utf8Vectors()
         : firstHigh_(lanes(kFirstHigh)), firstLow_(lanes(kFirstLow)), secondHigh_(lanes(kSecondHigh)),
@@ -663,40 +702,6 @@ public:
     }
 
 private:
-    using Table = std::array<std::uint8_t, 16>;
-    static constexpr std::uint8_t kTooShort = 1 << 0;  // a lead not followed by a continuation byte
-    static constexpr std::uint8_t kTooLong = 1 << 1;   // a continuation byte after ASCII
-    static constexpr std::uint8_t kOverlong3 = 1 << 2;  // E0 then 80..9F
-    static constexpr std::uint8_t kTooLarge = 1 << 3;   // F4 then 90..BF, or F5..FF
-    static constexpr std::uint8_t kSurrogate = 1 << 4;  // ED then A0..BF
-    static constexpr std::uint8_t kOverlong2 = 1 << 5;  // C0, C1
-    static constexpr std::uint8_t kTooLarge1000 = 1 << 6;  // F5..FF then 80..8F
-    static constexpr std::uint8_t kOverlong4 = 1 << 6;     // F0 then 80..8F
-    static constexpr std::uint8_t kTwoContinuations = 1 << 7;
-    static constexpr std::uint8_t kCarry = kTooShort | kTooLong | kTwoContinuations;
-    static constexpr std::uint8_t kAbove = kCarry | kTooLarge | kTooLarge1000;
-    static constexpr std::uint8_t k80 = kTooLong | kOverlong2 | kTwoContinuations | kOverlong3 | kTooLarge1000 | kOverlong4;
-    static constexpr std::uint8_t k90 = kTooLong | kOverlong2 | kTwoContinuations | kOverlong3 | kTooLarge;
-    static constexpr std::uint8_t kA0 = kTooLong | kOverlong2 | kTwoContinuations | kSurrogate | kTooLarge;
-    // By the high half of the byte before.
-    static constexpr Table kFirstHigh = {
-        kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong,
-        kTwoContinuations, kTwoContinuations, kTwoContinuations, kTwoContinuations,
-        kTooShort | kOverlong2, kTooShort, kTooShort | kOverlong3 | kSurrogate,
-        kTooShort | kTooLarge | kTooLarge1000 | kOverlong4,
-    };
-    // By the low half of the byte before.
-    static constexpr Table kFirstLow = {
-        kCarry | kOverlong3 | kOverlong2 | kOverlong4, kCarry | kOverlong2, kCarry, kCarry,
-        kCarry | kTooLarge, kAbove, kAbove, kAbove, kAbove, kAbove, kAbove, kAbove, kAbove,
-        kAbove | kSurrogate, kAbove, kAbove,
-    };
-    // By the high half of the byte itself.
-    static constexpr Table kSecondHigh = {
-        kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort,
-        k80, k90, kA0, kA0, kTooShort, kTooShort, kTooShort, kTooShort,
-    };
-
     PLATFORM_AVX2 static __m256i lanes(const Table& table)
     {
         return _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(table.data())));
@@ -704,6 +709,57 @@ private:
 
     __m256i firstHigh_, firstLow_, secondHigh_, lowHalf_, third_, fourth_, highBit_;
     __m256i before_, bad_, largest_;
+};
+
+// 64 bytes to a vector: the bytes before each byte come from the 16-byte lane before its own, the first
+// lane's from the last lane of the vector before.
+class Utf8WideVectors : Utf8Tables {
+public:
+    PLATFORM_AVX512 Utf8WideVectors()
+        : firstHigh_(lanes(kFirstHigh)), firstLow_(lanes(kFirstLow)), secondHigh_(lanes(kSecondHigh)),
+          lowHalf_(_mm512_set1_epi8(0x0F)), third_(_mm512_set1_epi8(static_cast<char>(0xE0 - 0x80))),
+          fourth_(_mm512_set1_epi8(static_cast<char>(0xF0 - 0x80))), highBit_(_mm512_set1_epi8(static_cast<char>(0x80))),
+          before_(_mm512_setzero_si512()), bad_(_mm512_setzero_si512()), largest_(_mm512_setzero_si512())
+    {
+    }
+
+    PLATFORM_AVX512 inline __attribute__((always_inline)) void check(__m512i in)
+    {
+        const __m512i joined = _mm512_maskz_alignr_epi64(0xFF, in, before_, 6);
+        const __m512i before1 = _mm512_alignr_epi8(in, joined, 15);
+        const __m512i before2 = _mm512_alignr_epi8(in, joined, 14);
+        const __m512i before3 = _mm512_alignr_epi8(in, joined, 13);
+        const __m512i special = _mm512_and_si512(
+            _mm512_and_si512(_mm512_shuffle_epi8(firstHigh_, _mm512_and_si512(_mm512_srli_epi16(before1, 4), lowHalf_)),
+                             _mm512_shuffle_epi8(firstLow_, _mm512_and_si512(before1, lowHalf_))),
+            _mm512_shuffle_epi8(secondHigh_, _mm512_and_si512(_mm512_srli_epi16(in, 4), lowHalf_)));
+        const __m512i owed = _mm512_and_si512(
+            _mm512_or_si512(_mm512_subs_epu8(before2, third_), _mm512_subs_epu8(before3, fourth_)), highBit_);
+        bad_ = _mm512_or_si512(bad_, _mm512_xor_si512(owed, special));
+        largest_ = _mm512_max_epu8(largest_, in);
+        before_ = in;
+    }
+
+    PLATFORM_AVX512 inline __attribute__((always_inline)) bool bad() const
+    {
+        return _mm512_test_epi8_mask(bad_, bad_) != 0;
+    }
+
+    PLATFORM_AVX512 unsigned char largest() const
+    {
+        alignas(64) std::array<unsigned char, 64> tops;
+        _mm512_store_si512(tops.data(), largest_);
+        return *std::max_element(tops.begin(), tops.end());
+    }
+
+private:
+    PLATFORM_AVX512 static __m512i lanes(const Table& table)
+    {
+        return _mm512_maskz_broadcast_i32x4(0xFFFF, _mm_loadu_si128(reinterpret_cast<const __m128i*>(table.data())));
+    }
+
+    __m512i firstHigh_, firstLow_, secondHigh_, lowHalf_, third_, fourth_, highBit_;
+    __m512i before_, bad_, largest_;
 };
 
 PLATFORM_AVX2 std::optional<std::size_t> longestUtf8SequenceAvx2(std::string_view text)
@@ -725,6 +781,29 @@ PLATFORM_AVX2 std::optional<std::size_t> longestUtf8SequenceAvx2(std::string_vie
         vectors.check(_mm256_load_si256(reinterpret_cast<const __m256i*>(rest.data())));
     }
     vectors.check(_mm256_setzero_si256());
+    if (vectors.bad())
+        return std::nullopt;
+    return size == 0 ? 0 : longestOfLargest(vectors.largest());
+}
+
+PLATFORM_AVX512 std::optional<std::size_t> longestUtf8SequenceWide(std::string_view text)
+{
+    Utf8WideVectors vectors;
+    const char* data = text.data();
+    const std::size_t size = text.size();
+    std::size_t at = 0;
+    for (; at + 128 <= size; at += 128) {
+        vectors.check(_mm512_loadu_si512(data + at));
+        vectors.check(_mm512_loadu_si512(data + at + 64));
+        if (vectors.bad())
+            return std::nullopt;
+    }
+    for (; at < size; at += 64) {
+        alignas(64) std::array<char, 64> rest{};
+        std::memcpy(rest.data(), data + at, std::min<std::size_t>(64, size - at));
+        vectors.check(_mm512_load_si512(rest.data()));
+    }
+    vectors.check(_mm512_setzero_si512());
     if (vectors.bad())
         return std::nullopt;
     return size == 0 ? 0 : longestOfLargest(vectors.largest());
@@ -791,13 +870,22 @@ std::optional<std::size_t> longestUtf8SequenceBytewise(std::string_view text)
 
 std::optional<std::size_t> longestUtf8Sequence(std::string_view text)
 {
+    return longestUtf8Sequence(text, Utf8Checking::Wide);
+}
+
+std::optional<std::size_t> longestUtf8Sequence(std::string_view text, Utf8Checking checking)
+{
 #ifdef PLATFORM_UTF8_AVX2
     static const bool avx2 = [] {
         __builtin_cpu_init();
         return __builtin_cpu_supports("avx2") != 0;
     }();
-    if (avx2)
+    if (checking == Utf8Checking::Wide && byteCompressRuns())
+        return longestUtf8SequenceWide(text);
+    if (checking != Utf8Checking::Bytes && avx2)
         return longestUtf8SequenceAvx2(text);
+#else
+    (void)checking;
 #endif
     return longestUtf8SequenceBytewise(text);
 }

@@ -49,6 +49,11 @@ bool isValidUtf8(std::string_view text);
 // The length of the longest sequence of well-formed UTF-8 text: 0 when it is empty, 1 when it is
 // ASCII, up to 4; nothing when the text is not well-formed.
 std::optional<std::size_t> longestUtf8Sequence(std::string_view text);
+// The check runs on 64 bytes at a time where the processor has AVX-512 (as byteCompressRuns tells), 32
+// where it has AVX2, and on a byte at a time elsewhere. All give the same verdict; the one above takes
+// the widest, and a test may ask for each (Wide and Avx2 fall back where they cannot run).
+enum class Utf8Checking { Bytes, Avx2, Wide };
+std::optional<std::size_t> longestUtf8Sequence(std::string_view text, Utf8Checking checking);
 // How much of a text reads as UTF-8: its well-formed sequences of two to four bytes, and the bytes that
 // belong to no well-formed sequence.
 struct Utf8Census {

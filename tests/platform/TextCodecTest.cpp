@@ -70,41 +70,46 @@ TEST(TextCodec, Utf8Validation)
     EXPECT_EQ(census.multiByte, 2u);
     EXPECT_EQ(census.illFormed, 4u);
 
-    // The fast check agrees with the sequence-by-sequence reading on random texts made of UTF-8's
-    // kinds of bytes (ASCII, continuation bytes, and leads with their edge values), short ones and ones
-    // of several vectors.
+    // Each check (64 bytes at a time, 32, and byte by byte) agrees with the sequence-by-sequence reading
+    // on random texts made of UTF-8's kinds of bytes (ASCII, continuation bytes, and leads with their edge
+    // values), short ones and ones of several vectors.
     const unsigned char kinds[] = {'a', ' ', 0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBF, 0xC0, 0xC1, 0xC2, 0xDF,
                                    0xE0, 0xE4, 0xED, 0xEF, 0xF0, 0xF1, 0xF4, 0xF5, 0xFF};
-    std::uint32_t state = 7;
-    for (int round = 0; round < 40000; ++round) {
-        std::string text;
-        const int length = 1 + (round % 2 ? round % 23 : round % 150);
-        for (int i = 0; i < length; ++i) {
-            state = state * 1664525u + 1013904223u;
-            text += static_cast<char>(kinds[(state >> 24) % std::size(kinds)]);
+    using platform::Utf8Checking;
+    for (const Utf8Checking checking : {Utf8Checking::Wide, Utf8Checking::Avx2, Utf8Checking::Bytes}) {
+        SCOPED_TRACE(static_cast<int>(checking));
+        std::uint32_t state = 7;
+        for (int round = 0; round < 40000; ++round) {
+            std::string text;
+            const int length = 1 + (round % 2 ? round % 23 : round % 300);
+            for (int i = 0; i < length; ++i) {
+                state = state * 1664525u + 1013904223u;
+                text += static_cast<char>(kinds[(state >> 24) % std::size(kinds)]);
+            }
+            const bool wellFormed = platform::utf8Census(text).illFormed == 0;
+            ASSERT_EQ(platform::longestUtf8Sequence(text, checking).has_value(), wellFormed) << round;
         }
-        const bool wellFormed = platform::utf8Census(text).illFormed == 0;
-        ASSERT_EQ(platform::longestUtf8Sequence(text).has_value(), wellFormed) << round;
-    }
 
-    // Texts of several blocks of 64 bytes, shifted so that sequences straddle every block boundary: every
-    // prefix is judged as the sequence-by-sequence reading judges it (a text may end inside a sequence
-    // right at a boundary), and a stray continuation byte is found wherever it stands.
-    std::string mixed;
-    for (int i = 0; i < 12; ++i)
-        mixed += "ab\xE4\xB8\xAD\xF0\x9F\x98\x80\xD1\x84 ";
-    for (std::size_t shift = 0; shift < 9; ++shift) {
-        const std::string text = std::string(shift, 'x') + mixed;
-        for (std::size_t length = 0; length <= text.size(); ++length) {
-            const std::string prefix = text.substr(0, length);
-            const bool wellFormed = platform::utf8Census(prefix).illFormed == 0;
-            ASSERT_EQ(platform::longestUtf8Sequence(prefix).has_value(), wellFormed) << shift << " " << length;
-        }
-        EXPECT_EQ(platform::longestUtf8Sequence(text), 4u);
-        for (std::size_t at = 0; at < text.size(); at += 7) {
-            std::string damaged = text;
-            damaged.insert(at, 1, '\x80');
-            EXPECT_EQ(platform::longestUtf8Sequence(damaged), std::nullopt) << shift << " " << at;
+        // Texts of several blocks of 128 bytes, shifted so that sequences straddle every block and vector
+        // boundary: every prefix is judged as the sequence-by-sequence reading judges it (a text may end
+        // inside a sequence right at a boundary), and a stray continuation byte is found wherever it stands.
+        std::string mixed;
+        for (int i = 0; i < 24; ++i)
+            mixed += "ab\xE4\xB8\xAD\xF0\x9F\x98\x80\xD1\x84 ";
+        for (std::size_t shift = 0; shift < 9; ++shift) {
+            const std::string text = std::string(shift, 'x') + mixed;
+            for (std::size_t length = 0; length <= text.size(); ++length) {
+                const std::string prefix = text.substr(0, length);
+                const bool wellFormed = platform::utf8Census(prefix).illFormed == 0;
+                ASSERT_EQ(platform::longestUtf8Sequence(prefix, checking).has_value(), wellFormed)
+                    << shift << " " << length;
+            }
+            EXPECT_EQ(platform::longestUtf8Sequence(text, checking), 4u);
+            for (std::size_t at = 0; at < text.size(); at += 7) {
+                std::string damaged = text;
+                damaged.insert(at, 1, '\x80');
+                EXPECT_EQ(platform::longestUtf8Sequence(damaged, checking), std::nullopt) << shift << " " << at;
+            }
         }
     }
 }
