@@ -268,7 +268,7 @@ void appendComment(std::string& out, std::string_view comment)
 }  // namespace
 
 std::string writeSgf(std::span<const std::string_view> headerLines, std::string_view setupItem,
-                     std::string_view moves, int boardSize)
+                     std::string_view moves, int boardSize, bool problem)
 {
     if (boardSize <= 0)
         boardSize = 19;
@@ -289,12 +289,12 @@ std::string writeSgf(std::span<const std::string_view> headerLines, std::string_
     }
 
     // The root: the setup item's stones, comment and marks, and a first move that carries stones (the
-    // setup position of problems and imports) with its own.
+    // setup position of problems and imports), or any first move of a problem, with its own.
     std::string stones = setup.stones;
     std::string comment = setup.comment;
     std::string marks = setup.marks;
     std::size_t first = 0;
-    if (!items.empty() && !items[0].stones.empty() && !items[0].handicap &&
+    if (!items.empty() && (problem || !items[0].stones.empty()) && !items[0].handicap &&
         !sgfPointOfLetters(items[0].column, items[0].row).empty() && upper(items[0].column) != 'W' &&
         setupReadsBack(items)) {
         const MoveItem& head = items[0];

@@ -32,9 +32,11 @@ std::string QipuStrToSgf(std::string_view lineText, int boardSize);
 // and marks, a handicap as HA and AB; variation blocks and other tags are left out, and so are moves
 // on no SGF point. A first move that carries added stones is the setup position of a problem: it
 // goes into the root with its stones, unless the move after it is of its own colour while it carries
-// stones of the other colour (the importer would put the setup on one of those). Lines end with CR LF.
+// stones of the other colour (the importer would put the setup on one of those). So does the first
+// move of a problem record (problem), which the board shows as where the problem starts: the importer
+// asks the student for the first move of a file without setup stones. Lines end with CR LF.
 std::string writeSgf(std::span<const std::string_view> headerLines, std::string_view setupItem,
-                     std::string_view moves, int boardSize);
+                     std::string_view moves, int boardSize, bool problem = false);
 
 // A value with "\" and "]" escaped.
 std::string escapeSgfValue(std::string_view value);

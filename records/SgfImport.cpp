@@ -1478,10 +1478,15 @@ void MoveTree::write(std::vector<std::string>& headers, std::string& out)
         const char firstToPlay = firstMove < tree_.nodes.size() ? node(firstMove).colour : headers_.player;
         firstColour_ = firstToPlay;
         setupMove(setupItem_, firstToPlay);
-        // Without stones and with more than one first move the setup is a pass of the other colour,
-        // which the first moves are children of: the board starts empty and asks for one of them.
-        // Without stones and with one line, that line's first move opens the text.
-        if (setupItem_.move.empty() && firstMove < tree_.nodes.size() && !node(setupEnd_).hasOneChild())
+        // Without stones the setup is a pass of the other colour, which the first moves are children of:
+        // the board starts empty and asks for the first move, one line's as much as one of several. One
+        // line's first move that carries stones of its own opens the text: they are the position, which
+        // the student sees before he plays.
+        const auto carriesStones = [&](std::uint32_t move) {
+            return spans(move).commentTag - spans(move).itemBegin > 4;
+        };
+        if (setupItem_.move.empty() && firstMove < tree_.nodes.size() &&
+            !(node(setupEnd_).hasOneChild() && carriesStones(firstMove)))
             setupItem_.move = firstToPlay == 'B' ? "W[WW" : "B[WW";
         setupHasMove_ = !setupItem_.move.empty();
         if (!setupHasMove_ && firstMove == tree_.nodes.size())

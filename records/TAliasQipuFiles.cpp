@@ -397,7 +397,7 @@ std::string BasicAliasQipu<V>::SaveToSgfText()
     if (!init.GraphStr.empty())
         setup += "<T " + init.GraphStr + "/T>";
     setup += ';';
-    return writeSgf(headers, setup, moves, size);
+    return writeSgf(headers, setup, moves, size, QipuType == TEditType::teSihuo);
 }
 
 template <Variant V>

@@ -25,7 +25,7 @@ TEST(SgfCharset, ALabelTheBytesMostlyBearOutHolds)
     EXPECT_EQ(headers[5], "CGI");
     EXPECT_EQ(headers[7], "9段");
     EXPECT_EQ(headers[8], "9段");
-    EXPECT_EQ(moves, "B[RD];W[DD]<E 1/E>;<M B[RD];W[DD]<E 1/E>;/M>");
+    EXPECT_EQ(moves, "W[WW];B[RD];W[DD]<E 1/E>;<M W[WW];B[RD];W[DD]<E 1/E>;/M>");
 }
 
 // A double-byte character never takes the "]" that closes a value, in whatever charset the file is

@@ -194,13 +194,14 @@ std::vector<std::string> setupStones(const Node& node)
     return entries(stones);
 }
 
-// Loads an SGF file the way the practice screen does.
+// Loads an SGF file the way the practice screen does: as a problem.
 void importRecord(fordead::TAliasQipu& record, const std::string& sgf)
 {
     std::vector<std::string> headers;
     std::string text;
     platform::MemoryStream stream(sgf);
     ImportSgfText(&stream, headers, text);
+    record.QipuType = TEditType::teSihuo;
     record.BoardSize = std::stoi(headers.front());
     record.LoadFromString(text);
 }

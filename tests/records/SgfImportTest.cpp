@@ -108,10 +108,14 @@ TEST(SgfImport, ProblemFilesGiveTheirTreeThenTheSolution)
          "B[AA]<C A(B);\"C\"＜D＞\\/C>;B[BB]<E 1/E>;<M B[AA]<C A(B);\"C\"＜D＞\\/C>;B[BB]<E 1/E>;/M>"},
         {"a comment cannot close its tag", "(;AB[aa]C[x/C><E 1/E>];B[bb])",
          "B[AA]<C X/C＞＜E1/E＞/C>;B[BB]<E 1/E>;<M B[AA]<C X/C＞＜E1/E＞/C>;B[BB]<E 1/E>;/M>"},
-        // Without setup stones one line opens with its first move, the question with it; more first moves
-        // hang on a pass, so the board starts empty and asks for one of them.
+        // Without setup stones the first moves hang on a pass, one line's as much as several, so the board
+        // starts empty and asks for the first move; the question goes with the pass.
         {"a root without stones", "(;SZ[19]C[Game];B[pd];C[note]TR[aa];W[dp])",
-         "B[QD]<C GAMENOTE/C><T 1AA /T>;W[DQ]<E 1/E>;<M B[QD]<C GAMENOTE/C><T 1AA /T>;W[DQ]<E 1/E>;/M>"},
+         "W[WW]<C GAME/C>;B[QD]<C NOTE/C><T 1AA /T>;W[DQ]<E 1/E>;<M W[WW]<C GAME/C>;B[QD]<C NOTE/C><T 1AA /T>;W[DQ]<E 1/E>;/M>"},
+
+        // Stones that ride on one line's first move are the position, seen before the student plays.
+        {"one line whose first move carries stones", "(;SZ[9];W[cc]AB[aa][bb];W[ii])",
+         "W[CCBAABBB];W[JJ]<E 1/E>;<M W[CCBAABBB];W[JJ]<E 1/E>;/M>"},
         {"a question in a root without stones", "(;GM[1]SZ[9]C[Black to play and live](;B[ee];W[dd])(;B[dd];W[ee]))",
          "W[WW]<C BLACKTOPLAYANDLIVE/C><V B[DD];W[EE]<E 3/E>;/V>;B[EE];W[DD]<E 1/E>;<M W[WW]<C "
          "BLACKTOPLAYANDLIVE/C>;B[EE];W[DD]<E 1/E>;/M>"},
@@ -334,8 +338,8 @@ TEST(SgfImport, LongPropertyNamesOfOldFilesAreRead)
     EXPECT_EQ(game.headers[0], "9");
     EXPECT_EQ(game.headers[5], "RIN");
     EXPECT_EQ(game.headers[6], "ISHIDA");
-    EXPECT_EQ(game.text, "B[EE]<C ANOLDGAME/C>;W[CC];B[GG]<C GOOD/C>;W[GE]<E 1/E>;<M B[EE]<C ANOLDGAME/C>;W[CC];B[GG]<C "
-                         "GOOD/C>;W[GE]<E 1/E>;/M>");
+    EXPECT_EQ(game.text, "W[WW]<C ANOLDGAME/C>;B[EE];W[CC];B[GG]<C GOOD/C>;W[GE]<E 1/E>;<M W[WW]<C ANOLDGAME/C>;B[EE];"
+                         "W[CC];B[GG]<C GOOD/C>;W[GE]<E 1/E>;/M>");
     EXPECT_EQ(import("(;SiZe[9]AddBlack[cc][dd]AddWhite[ee];White[ff])").text,
               "B[CCBDDWEE];W[FF]<E 1/E>;<M B[CCBDDWEE];W[FF]<E 1/E>;/M>");
 }

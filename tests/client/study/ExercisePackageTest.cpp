@@ -46,7 +46,8 @@ TEST(ExercisePackage, AnSgfEntryTakesItsBoardSizeFromTheHeader)
     records::fordead::TAliasQipu record;
     LoadProblemRecord("p.SgF", stream, record);
     EXPECT_EQ(record.BoardSize, 9);
-    EXPECT_EQ(record.Count(), 2);
+    // The empty board's pass, then the file's two moves, the first of them the student's.
+    EXPECT_EQ(record.Count(), 3);
 }
 
 TEST(ExercisePackage, ARecordFileEntryIsReadAsARecordAndWithoutASizeIsNineteen)

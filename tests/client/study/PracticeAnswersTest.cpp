@@ -119,6 +119,14 @@ TEST(PracticeAnswers, RightLinesAreJudgedRightAtTheirEndsAndWrongLinesWrong)
          "(;B[ci]C[RIGHT])(;B[di];W[ei](;B[];W[ci])(;B[ci]C[RIGHT]))))",
          {"B[dh] W[eh] B[ci]", "B[dh] W[eh] B[di] W[ei] B[ci]"},
          {}},
+        // A classic book's problem on an empty corner, one line and no marks: the student plays its first
+        // move, as he plays one of several.
+        {"one line on an empty board",
+         "(;SZ[19]C[黑先];B[ed];W[cc];B[ce];W[ec];B[fc];W[fb];B[fd];W[dd])",
+         {"B[ed] W[cc] B[ce] W[ec] B[fc] W[fb] B[fd] W[dd]"},
+         {"B[ce]"},
+         1,
+         true},
         {"tenukis among many first moves",
          "(;SZ[9]AB[ee](;B[];W[ia])(;B[aa]C[RIGHT])(;B[ba])(;B[ca])(;B[da])(;B[ea])(;B[fa])(;B[ga])(;B[ha])"
          "(;B[ia])(;B[];W[aa]))",
