@@ -142,7 +142,8 @@ SgfLineMark SgfTextMark(std::string_view text)
         return tag;
     std::string_view start = opening(text);
     // A bot's collection opens the comment that ends a right line with "+" (alone or before words, not
-    // before a number); a teaching site writes "[OK]". (Each is trimmed only when it opens so.)
+    // before a number); a teaching site writes "[OK]" alone or before its words. (Each is trimmed only
+    // when it opens so.)
     std::size_t first = 0;
     while (first < text.size() && isBlank(text[first]))
         ++first;
@@ -152,6 +153,10 @@ SgfLineMark SgfTextMark(std::string_view text)
             return SgfLineMark::Right;
     }
     if (start.starts_with("OK") && trimmedVerdict(start) == "OK")
+        return SgfLineMark::Right;
+    // The tag "[OK]" opens a right line's comment whatever follows it (the words that explain it).
+    const std::string_view tagged = text.substr(first);
+    if (tagged.starts_with("[OK]") || tagged.starts_with("[OK\\]") || tagged.starts_with("\\[OK\\]"))
         return SgfLineMark::Right;
     if (startsWithIgnoringCase(start, "also "))
         start = opening(start.substr(5));

@@ -119,6 +119,12 @@ TEST(PracticeAnswers, RightLinesAreJudgedRightAtTheirEndsAndWrongLinesWrong)
          "(;B[ci]C[RIGHT])(;B[di];W[ei](;B[];W[ci])(;B[ci]C[RIGHT]))))",
          {"B[dh] W[eh] B[ci]", "B[dh] W[eh] B[di] W[ei] B[ci]"},
          {}},
+        // A teaching site's tag before the words that explain the answer, the answer not first.
+        {"\"[OK]\" before its words",
+         "(;SZ[19]AB[cr][dr][er]AW[cq][dq][eq][fq][fr](;B[ds];W[bs]C[Too slow.])"
+         "(;B[bs];W[cs];B[ds]C[[OK\\] Black lives in the corner.]))",
+         {"B[bs] W[cs] B[ds]"},
+         {"B[ds] W[bs]"}},
         // A classic book's problem on an empty corner, one line and no marks: the student plays its first
         // move, as he plays one of several.
         {"one line on an empty board",
