@@ -1025,6 +1025,7 @@ private:
     void markLines();
     SgfLineMark lineMark(std::uint32_t leaf);
     void judgeLines();
+    void answerAlongRightLines();
     // Adds the nodes lent to the move before or after its own to sources_.
     void collect(std::uint32_t move, Link Lent::*lenders);
     void appendItem(std::string& out, std::uint32_t move);
@@ -1048,6 +1049,7 @@ private:
     std::vector<SgfLineMark> lineMarks_;
     std::vector<SgfLineMark> mergedMarks_;
     std::uint32_t solutionEnd_ = kNoNode;
+    bool marksRight_ = false;  // the file marks lines right
     std::vector<std::uint32_t> stack_;
     std::vector<std::uint32_t> sources_;  // of the item being written
     PropertyReader reader_;
@@ -1304,17 +1306,59 @@ void MoveTree::judgeLines()
             leaves.emplace_back(at, SgfLineMark::None);
         std::reverse(stack.begin() + static_cast<std::ptrdiff_t>(from), stack.end());
     }
-    bool marksRight = false;
     for (auto& [leaf, mark] : leaves) {
         mark = lineMark(leaf);
-        marksRight = marksRight || mark == SgfLineMark::Right;
+        marksRight_ = marksRight_ || mark == SgfLineMark::Right;
     }
     for (const auto& [leaf, mark] : leaves) {
-        const bool right = marksRight ? mark == SgfLineMark::Right
+        const bool right = marksRight_ ? mark == SgfLineMark::Right
                                       : solutionEnd_ == kNoNode && mark != SgfLineMark::Wrong;
         if (right && solutionEnd_ == kNoNode)
             solutionEnd_ = leaf;
         places_[leaf].end = right ? TNodeEndType::tneSolve : TNodeEndType::tneError;
+    }
+}
+
+// The board answers a student's move with its first child. Where the file marks right lines and the
+// first reply to a move leads to none while another reply does, that reply goes first, so a student on
+// a right line is answered along it: collections list replies that fail before the one the right line
+// takes. (Where the file marks none, the first children are the main line, which solves.) The
+// student's own moves keep the file's order.
+void MoveTree::answerAlongRightLines()
+{
+    if (!marksRight_)
+        return;
+    // Whether a right line goes through each move: its lines' ends, taken up to the moves above them
+    // (each move was read after the move above it). The student plays the head's children and every
+    // second move below them.
+    std::vector<bool> solves(places_.size(), false);
+    std::vector<bool> students(places_.size(), false);
+    for (const std::uint32_t move : moves_) {
+        if (move != head_)
+            students[move] = !students[places_[move].above] || places_[move].above == head_;
+    }
+    for (auto it = moves_.rbegin(); it != moves_.rend(); ++it) {
+        const std::uint32_t move = *it;
+        if (places_[move].end == TNodeEndType::tneSolve)
+            solves[move] = true;
+        if (solves[move] && move != head_)
+            solves[places_[move].above] = true;
+    }
+    for (const std::uint32_t move : moves_) {
+        Link& kids = places_[move].kids;
+        if (!students[move] || kids.first == kids.last || solves[kids.first] || !solves[move])
+            continue;
+        std::uint32_t before = kids.first;
+        while (places_[before].nextKid != kNoNode && !solves[places_[before].nextKid])
+            before = places_[before].nextKid;
+        const std::uint32_t kid = places_[before].nextKid;
+        if (kid == kNoNode)
+            continue;
+        places_[before].nextKid = places_[kid].nextKid;
+        if (kids.last == kid)
+            kids.last = before;
+        places_[kid].nextKid = kids.first;
+        kids.first = kid;
     }
 }
 
@@ -1497,6 +1541,7 @@ void MoveTree::write(std::vector<std::string>& headers, std::string& out)
     lendComments();
     markLines();
     judgeLines();
+    answerAlongRightLines();
     // The main solution repeats the items of its moves as the text writes them.
     for (std::uint32_t at = solutionEnd_ == kNoNode ? head_ : solutionEnd_; at != head_; at = places_[at].above)
         solution_.push_back(at);

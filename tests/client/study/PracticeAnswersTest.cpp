@@ -69,8 +69,9 @@ TEST(PracticeAnswers, RightLinesAreJudgedRightAtTheirEndsAndWrongLinesWrong)
          "(;AB[ac][bd][be][ce][de][ee][fe][fd][fc][fb][fa]AW[ba][bc][cc][cd][dd][ed][ec][eb][ea]AP[goproblems]"
          "(;B[ab];W[db];B[bb];W[cb];B[ca]C[RIGHT])(;B[bb](;W[ab]C[Adv. koCHOICE])(;W[cb];B[ab];W[db];B[ca]C[RIGHT]))"
          "(;B[db];W[ab]C[]))",
-         {"B[ab] W[db] B[bb] W[cb] B[ca]"},
-         {"B[db] W[ab]", "B[bb] W[ab]"}},
+         // The board answers B[bb] along the right line, not with the ko the file lists first.
+         {"B[ab] W[db] B[bb] W[cb] B[ca]", "B[bb] W[cb] B[ab] W[db] B[ca]"},
+         {"B[db] W[ab]"}},
         {"a wrong try refuted in a sub-variation",
          "(;GM[1]FF[4]SZ[19]AB[da][bb][hb][cc][hc][cd][dd][hd][ee][fe][he][df]AW[ba][ea][cb][eb][dc][ed][fd][gd]"
          "C[Intermediate](;B[ca]WV[];W[bc];B[db];W[cb]C[Wrong.])(;B[ab];W[gb](;B[fc];W[gc];B[ca]C[Correct.])"
@@ -125,6 +126,13 @@ TEST(PracticeAnswers, RightLinesAreJudgedRightAtTheirEndsAndWrongLinesWrong)
          "(;B[bs];W[cs];B[ds]C[[OK\\] Black lives in the corner.]))",
          {"B[bs] W[cs] B[ds]"},
          {"B[ds] W[bs]"}},
+        // A classic book's right line after a reply that fails: the board answers along the right line.
+        {"a right line after a reply that fails",
+         "(;SZ[19]AB[dd]AW[pp]C[黑先](;B[cc](;W[dc];B[cd])(;W[cd];B[dc]C[正解]))(;B[ee];W[cc]))",
+         {"B[cc] W[cd] B[dc]"},
+         {"B[ee] W[cc]"},
+         1,
+         true},
         // A classic book's problem on an empty corner, one line and no marks: the student plays its first
         // move, as he plays one of several.
         {"one line on an empty board",
