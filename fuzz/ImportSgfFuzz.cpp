@@ -33,6 +33,8 @@ void checkImported(const std::vector<std::string>& headers, const std::string& t
     const int size = records::parseDecimal(headers.front());
     require(size >= 1 && size <= 19);
     require(text.find("<M ") != std::string::npos && text.ends_with("/M>"));
+    // A problem, as the practice screen loads it: its first move is where it starts.
+    record.QipuType = records::TEditType::teSihuo;
     record.BoardSize = size;
     record.LoadFromString(text);
     fuzzchecks::checkTree(record);
@@ -60,8 +62,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     records::fordead::TAliasQipu record;
     checkImported(headers, text, record);
 
-    // What the record exports reads back as the same main line (a first move that carries stones goes
-    // into the root and comes back as the first move), and exports again as the same text.
+    // What the record exports reads back as the same main line (a problem's first move goes into the
+    // root and comes back as the first move), and exports again as the same text.
     const std::string exported = record.SaveToSgfText();
     if (exported.empty())
         return 0;

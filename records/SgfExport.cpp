@@ -289,20 +289,32 @@ std::string writeSgf(std::span<const std::string_view> headerLines, std::string_
     }
 
     // The root: the setup item's stones, comment and marks, and a first move that carries stones (the
-    // setup position of problems and imports), or any first move of a problem, with its own.
+    // setup position of problems and imports), or any first move of a problem, with its own. A problem
+    // that starts with a pass starts from an empty board: the pass is no move of the file.
     std::string stones = setup.stones;
     std::string comment = setup.comment;
     std::string marks = setup.marks;
     std::size_t first = 0;
-    if (!items.empty() && (problem || !items[0].stones.empty()) && !items[0].handicap &&
-        !sgfPointOfLetters(items[0].column, items[0].row).empty() && upper(items[0].column) != 'W' &&
-        setupReadsBack(items)) {
+    const auto takeHead = [&](bool withStones) {
         const MoveItem& head = items[0];
-        stones = std::string{head.colour, head.column, head.row} + head.stones + stones;
+        if (withStones)
+            stones = std::string{head.colour, head.column, head.row} + head.stones + stones;
         if (!head.comment.empty())
             comment = comment.empty() ? head.comment : head.comment + " " + comment;
         marks = head.marks + marks;
         first = 1;
+    };
+    const auto isPass = [](const MoveItem& item) { return !item.handicap && upper(item.column) == 'W'; };
+    if (!items.empty() && !items[0].handicap) {
+        const bool pass = isPass(items[0]);
+        // (The importer makes that pass again before a move on the board of the other colour that
+        // carries no stones.)
+        if (problem && pass && items[0].stones.empty() && items.size() > 1 && !items[1].handicap &&
+            !isPass(items[1]) && items[1].stones.empty() && upper(items[1].colour) != upper(items[0].colour))
+            takeHead(false);
+        else if ((problem || !items[0].stones.empty()) && !pass &&
+                 !sgfPointOfLetters(items[0].column, items[0].row).empty() && setupReadsBack(items))
+            takeHead(true);
     }
     std::string root = sgfStoneProperties(stones, stones.empty() ? 'B' : stones[0]);
     appendComment(root, comment);

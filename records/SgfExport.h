@@ -34,7 +34,9 @@ std::string QipuStrToSgf(std::string_view lineText, int boardSize);
 // goes into the root with its stones, unless the move after it is of its own colour while it carries
 // stones of the other colour (the importer would put the setup on one of those). So does the first
 // move of a problem record (problem), which the board shows as where the problem starts: the importer
-// asks the student for the first move of a file without setup stones. Lines end with CR LF.
+// asks the student for the first move of a file without setup stones. A problem record that starts
+// with a pass (an empty board, as the importer writes one) gives the root its comment and marks only.
+// Lines end with CR LF.
 std::string writeSgf(std::span<const std::string_view> headerLines, std::string_view setupItem,
                      std::string_view moves, int boardSize, bool problem = false);
 

@@ -1524,13 +1524,13 @@ void MoveTree::write(std::vector<std::string>& headers, std::string& out)
         setupMove(setupItem_, firstToPlay);
         // Without stones the setup is a pass of the other colour, which the first moves are children of:
         // the board starts empty and asks for the first move, one line's as much as one of several. One
-        // line's first move that carries stones of its own opens the text: they are the position, which
-        // the student sees before he plays.
-        const auto carriesStones = [&](std::uint32_t move) {
-            return spans(move).commentTag - spans(move).itemBegin > 4;
+        // line's first move opens the text when it carries stones of its own (they are the position,
+        // which the student sees before he plays) or is a pass (the pass the board starts from).
+        const auto opensText = [&](std::uint32_t move) {
+            return node(move).point == 0 || spans(move).commentTag - spans(move).itemBegin > 4;
         };
         if (setupItem_.move.empty() && firstMove < tree_.nodes.size() &&
-            !(node(setupEnd_).hasOneChild() && carriesStones(firstMove)))
+            !(node(setupEnd_).hasOneChild() && opensText(firstMove)))
             setupItem_.move = firstToPlay == 'B' ? "W[WW" : "B[WW";
         setupHasMove_ = !setupItem_.move.empty();
         if (!setupHasMove_ && firstMove == tree_.nodes.size())

@@ -217,6 +217,11 @@ TEST(SgfExportRoundTrip, AnExportedRecordImportsBackTheSame)
         "(;SZ[19]AB[pd]C[GNU [13k\\]: engine];W[dp]C[GNU [13k\\]: engine];B[tt]C[a\\\\b];W[])",
         // A root that holds a move with stones of the other colour, then a move of the same colour.
         "(;SZ[19]W[cc]AB[aa][bb];W[ii])",
+        // An empty board, whose first move the student plays; a file that opens with a pass.
+        "(;SZ[19]C[黑先];B[pd];W[dp])",
+        "(;SZ[19]C[Game];B[tt];B[dd];W[ee])",
+        // A first move with stones of its own, after a node that only comments.
+        "(;SZ[19];C[note];B[bb]AB[aa];W[cc])",
     };
     for (const char* file : files) {
         fordead::TAliasQipu first;
