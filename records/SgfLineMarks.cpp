@@ -155,9 +155,11 @@ SgfLineMark SgfTextMark(std::string_view text)
     if (start.starts_with("OK") && trimmedVerdict(start) == "OK")
         return SgfLineMark::Right;
     // The tag "[OK]" opens a right line's comment whatever follows it (the words that explain it).
-    const std::string_view tagged = text.substr(first);
-    if (tagged.starts_with("[OK]") || tagged.starts_with("[OK\\]") || tagged.starts_with("\\[OK\\]"))
-        return SgfLineMark::Right;
+    if (first < text.size() && (text[first] == '[' || text[first] == '\\')) {
+        const std::string_view tagged = text.substr(first);
+        if (tagged.starts_with("[OK]") || tagged.starts_with("[OK\\]") || tagged.starts_with("\\[OK\\]"))
+            return SgfLineMark::Right;
+    }
     if (startsWithIgnoringCase(start, "also "))
         start = opening(start.substr(5));
     // The English words open with a letter; most comments of Chinese, Japanese and Korean files do not.
