@@ -1329,13 +1329,13 @@ void MoveTree::answerAlongRightLines()
     if (!marksRight_)
         return;
     // Whether a right line goes through each move: its lines' ends, taken up to the moves above them
-    // (each move was read after the move above it). The student plays the head's children and every
-    // second move below them.
+    // (each move was read after the move above it). The head is no move of the student's, so he plays
+    // its children and every second move below them.
     std::vector<bool> solves(places_.size(), false);
     std::vector<bool> students(places_.size(), false);
     for (const std::uint32_t move : moves_) {
         if (move != head_)
-            students[move] = !students[places_[move].above] || places_[move].above == head_;
+            students[move] = !students[places_[move].above];
     }
     for (auto it = moves_.rbegin(); it != moves_.rend(); ++it) {
         const std::uint32_t move = *it;

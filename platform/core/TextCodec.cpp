@@ -661,7 +661,6 @@ struct Utf8Tables {
         kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort,
         k80, k90, kA0, kA0, kTooShort, kTooShort, kTooShort, kTooShort,
     };
-
 };
 
 // 32 bytes to a vector.
