@@ -250,6 +250,17 @@ TEST(SgfExportRoundTrip, AnExportedRecordImportsBackTheSame)
     }
 }
 
+// A problem on an empty board starts from the importer's pass: the file written holds no such pass,
+// only the question in its root, and the first move the student plays.
+TEST(SgfExportRoundTrip, AnEmptyBoardsPassIsNoMoveOfTheFile)
+{
+    fordead::TAliasQipu record;
+    importRecord(record, "(;SZ[19]C[黑先];B[pd];W[dp])");
+    const std::string sgf = record.SaveToSgfText();
+    EXPECT_EQ(sgf.find("[tt]"), std::string::npos) << sgf;
+    EXPECT_NE(sgf.find("C[黑先];\r\nB[pd];\r\nW[dp];"), std::string::npos) << sgf;
+}
+
 TEST(SgfExportRoundTrip, SetupStonesOfTheSetupNodeComeBackAsTheSetupPosition)
 {
     testsupport::TempDir dir;
