@@ -4,9 +4,11 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <exception>
 #include <optional>
 #include <span>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "platform/core/TextCodec.h"
@@ -104,9 +106,10 @@ std::optional<std::string> decodeLegacy(std::string_view bytes, const std::strin
     return platform::charsetToUtf8(bytes, codec, bad, asciiKept);
 }
 
-// The same appended to text: the code pages read from tables are decoded straight into its room.
+// The same appended to text: the code pages read from tables are decoded straight into its room, and
+// tell progress how much of it is decoded (see charsetToUtf8).
 bool decodeLegacy(std::string_view bytes, const std::string& codec, platform::BadBytes bad, platform::TextBuffer& text,
-                  bool* asciiKept)
+                  bool* asciiKept, platform::DecodeProgress* progress = nullptr)
 {
     if (codec == "CP950") {
         const std::optional<std::string> decoded = platform::big5ToUtf8(bytes, bad, asciiKept);
@@ -114,7 +117,7 @@ bool decodeLegacy(std::string_view bytes, const std::string& codec, platform::Ba
             text.append(*decoded);
         return decoded.has_value();
     }
-    return platform::charsetToUtf8(bytes, codec, bad, text, asciiKept);
+    return platform::charsetToUtf8(bytes, codec, bad, text, asciiKept, progress);
 }
 
 // The bytes decoded with the charset CA names, when iconv knows it and it reads SGF's own ASCII
@@ -423,16 +426,56 @@ std::string decodeMislabelledUtf8(std::string_view bytes)
     return std::move(reading.text);
 }
 
+// What is known of bytes before they are read: their byte-order mark, how they read as UTF-8, and the
+// charset they name.
+struct FirstLook {
+    bool byteOrderMark = false;
+    std::optional<std::size_t> longest;  // longestUtf8Sequence
+    DeclaredCharset charset;
+
+    explicit FirstLook(std::string_view bytes, const std::string& name)
+        : byteOrderMark(platform::detectByteOrderMark(bytes).mark != platform::ByteOrderMark::None)
+    {
+        if (byteOrderMark)
+            return;
+        longest = platform::longestUtf8Sequence(bytes);
+        charset = classify(name);
+    }
+
+    // Whether the bytes name a double-byte charset and are read in it, decoded whole first. Its pairs can
+    // also be 2-byte UTF-8 sequences; 3- and 4-byte ones are real UTF-8 in a file that names its charset
+    // wrongly. ASCII without escape sequences reads the same either way.
+    bool decodedWhole(std::string_view bytes) const
+    {
+        return !byteOrderMark && charset.kind == DeclaredCharset::Kind::Legacy &&
+               !(longest && (*longest >= 3 || (*longest <= 1 && bytes.find('\x1B') == std::string_view::npos)));
+    }
+};
+
+// The bytes decoded whole in a double-byte charset, bad bytes refused, appended to text (progress as
+// decodeLegacy takes it). They stand as the file's text unless a byte does not decode or a pair took a "]"
+// (keepingBrackets then reads them).
+enum class WholeReading { Stands, Refused, TakesBracket };
+WholeReading decodeWhole(std::string_view bytes, const std::string& codec, platform::TextBuffer& text,
+                         platform::DecodeProgress* progress = nullptr)
+{
+    bool asciiKept = false;
+    if (!decodeLegacy(bytes, codec, platform::BadBytes::Refuse, text, &asciiKept, progress))
+        return WholeReading::Refused;
+    return keepsBrackets(bytes, text.view(), asciiKept) ? WholeReading::Stands : WholeReading::TakesBracket;
+}
+
 }  // namespace
 
 bool DecodeSgfText(std::string_view bytes, const std::string& name, SgfDecodedText& decoded)
 {
-    if (platform::detectByteOrderMark(bytes).mark != platform::ByteOrderMark::None) {
+    const FirstLook look(bytes, name);
+    if (look.byteOrderMark) {
         decoded.string = platform::decodeTextFile(bytes);
         return false;
     }
-    const std::optional<std::size_t> longest = platform::longestUtf8Sequence(bytes);
-    const DeclaredCharset charset = classify(name);
+    const std::optional<std::size_t>& longest = look.longest;
+    const DeclaredCharset& charset = look.charset;
     switch (charset.kind) {
     case DeclaredCharset::Kind::Utf8:
         if (longest)
@@ -440,21 +483,18 @@ bool DecodeSgfText(std::string_view bytes, const std::string& name, SgfDecodedTe
         decoded.string = decodeMislabelledUtf8(bytes);
         return false;
     case DeclaredCharset::Kind::Legacy: {
-        // Pairs of these charsets can also be 2-byte UTF-8 sequences; 3- and 4-byte ones are real UTF-8
-        // in a file that names its charset wrongly. ASCII without escape sequences reads the same either way.
-        if (longest && (*longest >= 3 || (*longest <= 1 && bytes.find('\x1B') == std::string_view::npos)))
+        if (!look.decodedWhole(bytes))
             return true;
         const auto decodeRefusing = [&](std::string_view part, bool* asciiKept) {
             return decodeLegacy(part, charset.codec, platform::BadBytes::Refuse, asciiKept);
         };
         // Read as keepingBrackets reads them: whole, unless a pair took a "]".
-        bool asciiKept = false;
-        const bool refused =
-            !decodeLegacy(bytes, charset.codec, platform::BadBytes::Refuse, decoded.buffer, &asciiKept);
-        if (!refused && keepsBrackets(bytes, decoded.buffer.view(), asciiKept)) {
+        const WholeReading whole = decodeWhole(bytes, charset.codec, decoded.buffer);
+        if (whole == WholeReading::Stands) {
             decoded.buffered = true;
             return false;
         }
+        const bool refused = whole == WholeReading::Refused;
         decoded.buffer.resize(0);
         if (!refused) {
             if (std::optional<std::string> text = keepingBrackets(bytes, decodeRefusing)) {
@@ -487,6 +527,77 @@ bool DecodeSgfText(std::string_view bytes, const std::string& name, SgfDecodedTe
     }
     decoded.string = cp936KeepingBrackets(bytes);
     return false;
+}
+
+std::unique_ptr<SgfTextDecoding> SgfTextDecoding::start(std::string_view bytes, const std::string& label)
+{
+    // Bytes of other charsets are not decoded whole first: the look at them is left to DecodeSgfText.
+    if (bytes.size() < kFewestBytes || classify(label).kind != DeclaredCharset::Kind::Legacy)
+        return nullptr;
+    const FirstLook look(bytes, label);
+    if (!look.decodedWhole(bytes))
+        return nullptr;
+    std::unique_ptr<SgfTextDecoding> decoding(new SgfTextDecoding);
+    SgfTextDecoding* const self = decoding.get();
+    try {
+        decoding->thread_ = std::thread([self, bytes, codec = look.charset.codec] {
+            WholeReading whole = WholeReading::Refused;
+            try {
+                whole = decodeWhole(bytes, codec, self->text_, self);
+            } catch (const std::exception&) {
+                // Out of memory: the text does not stand, and is read again the usual way.
+            }
+            self->stands_ = whole == WholeReading::Stands;
+            self->tell(self->text_.size() | kEnded);
+        });
+    } catch (const std::system_error&) {
+        return nullptr;
+    }
+    return decoding;
+}
+
+SgfTextDecoding::~SgfTextDecoding()
+{
+    if (thread_.joinable())
+        thread_.join();
+}
+
+void SgfTextDecoding::decoded(std::size_t size)
+{
+    tell(size);
+}
+
+void SgfTextDecoding::tell(std::size_t written)
+{
+    // Either the reader sees what is written before it waits, or this sees what it waits for.
+    written_.store(written);
+    const std::size_t waitingFor = waitingFor_.load();
+    if (waitingFor != 0 && ((written & kEnded) != 0 || written >= waitingFor)) {
+        const std::lock_guard lock(mutex_);
+        wake_.notify_one();
+    }
+}
+
+std::string_view SgfTextDecoding::upTo(std::size_t need)
+{
+    need = std::max<std::size_t>(need, 1);
+    const auto enough = [need](std::size_t written) { return (written & kEnded) != 0 || written >= need; };
+    std::size_t now = written_.load(std::memory_order_acquire);
+    if (!enough(now)) {
+        std::unique_lock lock(mutex_);
+        waitingFor_.store(need);
+        wake_.wait(lock, [&] { return enough(now = written_.load()); });
+        waitingFor_.store(0);
+    }
+    // The text's place is known once something is written: its room was made before.
+    const std::size_t size = now & ~kEnded;
+    return size == 0 ? std::string_view() : std::string_view(text_.data(), size);
+}
+
+bool SgfTextDecoding::stands()
+{
+    upTo(~kEnded);
+    return stands_;
 }
 
 std::string DecodeSgfBytes(std::string_view bytes)

@@ -2,10 +2,17 @@
 // The charset of an SGF file: which one its bytes are read in, by their byte-order mark, the charset its
 // CA property names and how the bytes read.
 
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "platform/core/TextBuffer.h"
+#include "platform/core/TextCodec.h"
 
 namespace records {
 
@@ -43,5 +50,42 @@ struct SgfDecodedText {
 bool DecodeSgfText(std::string_view bytes, const std::string& label, SgfDecodedText& decoded);
 // The text of SGF file bytes, by the charset their own CA names.
 std::string DecodeSgfBytes(std::string_view bytes);
+
+// Bytes decoded whole in a double-byte code page on a thread of their own, while the caller reads the
+// text decoded so far: DecodeSgfText's first reading of large files that name such a code page.
+class SgfTextDecoding final : private platform::DecodeProgress {
+public:
+    // Starts the decoding; nothing when DecodeSgfText would read the bytes another way first, or when they
+    // are too few for a thread to pay. The bytes must stay until the decoding is destroyed.
+    static std::unique_ptr<SgfTextDecoding> start(std::string_view bytes, const std::string& label);
+    ~SgfTextDecoding();
+    SgfTextDecoding(const SgfTextDecoding&) = delete;
+    SgfTextDecoding& operator=(const SgfTextDecoding&) = delete;
+
+    // The text decoded so far, once it holds at least need bytes or the decoding has ended. It stays
+    // where it is: a view given stays valid, and the text only grows after it.
+    std::string_view upTo(std::size_t need);
+    // Waits for the decoding to end: true when its text (upTo gives all of it then) is the text
+    // DecodeSgfText gives the bytes.
+    bool stands();
+
+private:
+    static constexpr std::size_t kFewestBytes = 256 * 1024;
+    // In written_: the decoding has ended.
+    static constexpr std::size_t kEnded = std::size_t{1} << 63;
+
+    SgfTextDecoding() = default;
+    void decoded(std::size_t size) override;
+    // Says to the reader how much is written (and kEnded).
+    void tell(std::size_t written);
+
+    platform::TextBuffer text_;
+    std::atomic<std::size_t> written_{0};     // the bytes of text_ decoded, and kEnded
+    bool stands_ = false;                     // set before kEnded is
+    std::atomic<std::size_t> waitingFor_{0};  // the size the reader waits for; 0 when it does not wait
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::thread thread_;
+};
 
 }  // namespace records

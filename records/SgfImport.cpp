@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <span>
@@ -593,15 +594,23 @@ struct GameTree {
     }
 };
 
+// Whether blanks and then ";" follow the "(" at open.
+bool opensGameTree(std::string_view text, std::size_t open)
+{
+    if (open >= text.size() || text[open] != '(')
+        return false;
+    std::size_t next = open + 1;
+    while (next < text.size() && isBlank(text[next]))
+        ++next;
+    return next < text.size() && text[next] == ';';
+}
+
 // The first "(" that blanks and then ";" follow: text before a game tree (a note, a mail header) may
 // hold "(" of its own. The first "(" when there is no such one.
 std::size_t gameTreeStart(std::string_view text)
 {
     for (std::size_t open = text.find('('); open != std::string_view::npos; open = text.find('(', open + 1)) {
-        std::size_t next = open + 1;
-        while (next < text.size() && isBlank(text[next]))
-            ++next;
-        if (next < text.size() && text[next] == ';')
+        if (opensGameTree(text, open))
             return open;
     }
     return text.find('(');
@@ -743,18 +752,38 @@ void finishMoveAlone(GameTree& tree, TreeNode& node, NodeSpans& spans, std::stri
     spans.commentBegin = spans.commentEnd = spans.marksBegin = spans.marksEnd = spans.itemEnd = offset();
 }
 
+// The text a game tree is read from: all of it at once, or text still being decoded, of which the
+// reading waits for as much as it looks at.
+struct TextSource {
+    std::string_view whole;  // all of the text, when it is not being decoded
+    SgfTextDecoding* decoding = nullptr;
+    std::size_t expected = whole.size();  // how large the text is expected to be
+
+    // The text so far: at least need bytes of it, unless it ends before.
+    std::string_view upTo(std::size_t need) const { return decoding ? decoding->upTo(need) : whole; }
+};
+
 // Reads the first game tree in one pass: values end at their unescaped "]", so "(", ")" and ";" inside
 // them are text. A value that never ends ends the reading; so does a tree of more than kMaxNodes nodes.
-GameTree readGameTree(std::string_view text)
+// Text still being decoded is read kLookAhead bytes behind its decoding at least, and a value not ended
+// in what is decoded again once there is twice as much of it (so it is read again only so often).
+GameTree readGameTree(const TextSource& source)
 {
+    constexpr std::size_t kLookAhead = 64;
     GameTree tree;
-    // Offsets into the text are 32 bits wide.
-    tree.text = text.substr(0, std::min<std::size_t>(text.size(), 0xFFFFFFF0));
-    text = tree.text;
-    tree.items.reserve(text.size() + text.size() / 4);
+    const auto more = [&](std::size_t need) {
+        // Offsets into the text are 32 bits wide.
+        const std::string_view now = source.upTo(need);
+        tree.text = now.substr(0, std::min<std::size_t>(now.size(), 0xFFFFFFF0));
+        return tree.text;
+    };
+    std::string_view text = more(kLookAhead);
+    const char* data = text.data();
+    const std::size_t expected = std::min<std::size_t>(source.expected, 0xFFFFFFF0);
+    tree.items.reserve(expected + expected / 4);
     // Room for as many nodes as the text can hold (";B[aa]" takes six bytes): pages never written are
     // never touched, while growing would copy every node.
-    tree.nodes.reserve(std::min<std::size_t>(text.size() / 6 + 16, kMaxNodes));
+    tree.nodes.reserve(std::min<std::size_t>(expected / 6 + 16, kMaxNodes));
     tree.spans.reserve(tree.nodes.capacity());
     PropertyReader reader;
     std::vector<std::uint32_t> open;  // the node before each "(" still open
@@ -771,11 +800,29 @@ GameTree readGameTree(std::string_view text)
         }
         inNode = false;
     };
-    const char* const data = text.data();
-    for (std::size_t i = gameTreeStart(text); i < text.size(); ++i) {
+    std::size_t start = gameTreeStart(text);
+    if (source.decoding && !opensGameTree(text, start)) {
+        text = more(std::numeric_limits<std::size_t>::max());
+        data = text.data();
+        start = gameTreeStart(text);
+    }
+    for (std::size_t i = start;; ++i) {
+        if (text.size() - i < kLookAhead && source.decoding) [[unlikely]] {
+            text = more(i + kLookAhead);
+            data = text.data();
+        }
+        if (i >= text.size())
+            break;
         switch (data[i]) {
         case '[': {
-            const std::size_t close = valueEnd(text, i);
+            std::size_t close = valueEnd(text, i);
+            for (std::size_t size = text.size(); close == std::string_view::npos && source.decoding; size = text.size()) {
+                text = more(size + std::max(kLookAhead, size - i));
+                data = text.data();
+                if (text.size() == size)
+                    break;
+                close = valueEnd(text, i);
+            }
             if (close == std::string_view::npos) {
                 endNode(i);
                 return tree;
@@ -833,6 +880,11 @@ GameTree readGameTree(std::string_view text)
     }
     endNode(text.size());
     return tree;
+}
+
+GameTree readGameTree(std::string_view text)
+{
+    return readGameTree(TextSource{text});
 }
 
 // ------------------------------------------------------------------------------------------------------
@@ -1567,6 +1619,17 @@ void MoveTree::appendSolution(std::string& out) const
     out.append(solution_.size() - solutionItems_.size(), ';');
 }
 
+// The move text of a file's game tree, then its main solution.
+void writeImport(const GameTree& tree, std::vector<std::string>& headers, std::string& result)
+{
+    result.clear();
+    MoveTree moves(tree, true);
+    moves.write(headers, result);
+    result += "<M ";
+    moves.appendSolution(result);
+    result += "/M>";
+}
+
 }  // namespace
 
 char SgfLetterToBoardLetter(char letter)
@@ -1635,17 +1698,19 @@ void ConvertSgfPiece(std::string_view piece, std::vector<std::string>& headers, 
 
 void ImportSgfBytes(std::string_view bytes, std::vector<std::string>& headers, std::string& result)
 {
+    const std::string label = SgfCharsetLabel(bytes);
+    // Large files in a code page are read while they are decoded, as long as the decoding stands.
+    if (const std::unique_ptr<SgfTextDecoding> decoding = SgfTextDecoding::start(bytes, label)) {
+        const GameTree tree = readGameTree(TextSource{{}, decoding.get(), bytes.size() + bytes.size() / 4});
+        if (decoding->stands()) {
+            writeImport(tree, headers, result);
+            return;
+        }
+    }
     // UTF-8 is read as it stands, without a copy.
     SgfDecodedText decoded;
-    const bool asItStands = DecodeSgfText(bytes, SgfCharsetLabel(bytes), decoded);
-    const std::string_view text = asItStands ? bytes : decoded.view();
-    const GameTree tree = readGameTree(text);
-    result.clear();
-    MoveTree moves(tree, true);
-    moves.write(headers, result);
-    result += "<M ";
-    moves.appendSolution(result);
-    result += "/M>";
+    const bool asItStands = DecodeSgfText(bytes, label, decoded);
+    writeImport(readGameTree(asItStands ? bytes : decoded.view()), headers, result);
 }
 
 void ImportSgfText(platform::Stream* stream, std::vector<std::string>& headers, std::string& result)

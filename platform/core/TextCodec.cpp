@@ -226,7 +226,7 @@ public:
     // appended are the ASCII bytes of input, in order.
     template <typename Out>
     bool decode(std::string_view input, Out& out, std::string_view substitute, bool refuse, bool wide,
-                bool* asciiKept) const
+                bool* asciiKept, DecodeProgress* progress = nullptr) const
     {
         // Room is made a block of input at a time for the most the block can give (a byte gives at most
         // three, a character is written as four and cut, the wide reading stores 64 bytes at a time),
@@ -239,7 +239,8 @@ public:
         Character flags = 0;
         bool refused = false;
         // Text of these code pages grows by half in UTF-8: its pairs give three bytes, its markup one.
-        out.reserve(used + size + size / 2 + kBlock);
+        // Text read while it is decoded gets room for the most any bytes give, so that it never moves.
+        out.reserve(used + (progress ? (size + 1) * most + kSlack : size + size / 2 + kBlock));
         for (std::size_t i = 0; i < size;) {
             const std::size_t blockEnd = std::min(size, i + kBlock);
             // One more byte: a pair may end after the block.
@@ -254,6 +255,8 @@ public:
             i = at.i;
             flags = at.flags;
             used += static_cast<std::size_t>(at.to - to);
+            if (progress)
+                progress->decoded(used);
             if (at.refused) {
                 refused = true;
                 break;
@@ -558,13 +561,13 @@ std::optional<std::string> charsetToUtf8(std::string_view bytes, const std::stri
 }
 
 bool charsetToUtf8(std::string_view bytes, const std::string& charset, BadBytes bad, TextBuffer& text,
-                   bool* asciiKept)
+                   bool* asciiKept, DecodeProgress* progress)
 {
     if (asciiKept)
         *asciiKept = false;
     if (const DoubleByteCodePage* page = doubleByteCodePage(charset))
         return page->decode(bytes, text, kReplacement, bad == BadBytes::Refuse,
-                            fastestTableReading() == TableReading::Wide, asciiKept);
+                            fastestTableReading() == TableReading::Wide, asciiKept, progress);
     std::optional<std::string> out = charsetToUtf8(bytes, charset, bad, asciiKept);
     if (out)
         text.append(*out);

@@ -29,8 +29,20 @@ std::optional<std::string> charsetToUtf8(std::string_view bytes, const std::stri
 // The same appended to text, whose room is not zero-filled before it is written (a string's is): the
 // code pages read from tables are decoded straight into it. False as charsetToUtf8 gives nothing; text
 // then holds what is not to be read.
+//
+// progress, when given, is told how much of text is decoded, for a thread that reads text while it is
+// decoded. The code pages read from tables tell it after each block of input, in room made at once
+// before the first, so that the text stays where it is from then on; text's own size is only its
+// decoder's to read until the call returns. Other charsets tell nothing.
+class DecodeProgress {
+public:
+    virtual void decoded(std::size_t size) = 0;
+
+protected:
+    ~DecodeProgress() = default;
+};
 bool charsetToUtf8(std::string_view bytes, const std::string& charset, BadBytes bad, TextBuffer& text,
-                   bool* asciiKept = nullptr);
+                   bool* asciiKept = nullptr, DecodeProgress* progress = nullptr);
 // Big5 as Windows files hold it (code page 950), with the ETEN rows C6A1..C875 (circled numbers,
 // kana, Cyrillic) that iconv's code page 950 leaves in the private-use area; as charsetToUtf8.
 std::optional<std::string> big5ToUtf8(std::string_view bytes, BadBytes bad = BadBytes::Replace,

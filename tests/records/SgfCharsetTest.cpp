@@ -1,10 +1,13 @@
 // The charset an SGF file is read in, and what a damaged file keeps.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/core/Stream.h"
+#include "platform/core/TextCodec.h"
 #include "records/SgfCharset.h"
 #include "records/SgfImport.h"
 
@@ -89,6 +92,81 @@ TEST(SgfCharset, UnusualUtf8TextStaysUtf8)
     for (const char* text : {"RI÷ERTER", "3×3 ±1°", "שלום", "مرحبا", "Արամ"}) {
         const std::string file = "(;CA[UTF-8]C["s + text + "];B[qd])";
         EXPECT_EQ(records::DecodeSgfBytes(file), file) << text;
+    }
+}
+
+// A problem file of about size bytes in code page 936 (before it and its first comment given in
+// UTF-8): a setup, then lines of commented moves.
+std::string largeProblem(std::size_t size, const std::string& before = {}, const std::string& firstComment = "黑先")
+{
+    std::string text = before + "(;CA[GB2312]SZ[19]AB[dd][pp]AW[dp]C[" + firstComment + "]";
+    for (unsigned n = 0; text.size() < size; ++n) {
+        const auto point = [&](unsigned k) { return std::string{char('a' + k % 19), char('a' + k / 19 % 19)}; };
+        text += "(;B[" + point(n) + "]C[第" + std::to_string(n) + "手：好棋！\\] 白棋应对 <否则> 被吃];W[" +
+                point(n + 1) + "]C[正解])";
+    }
+    return platform::utf8ToCp936(text + ")");
+}
+
+std::string imported(const std::string& bytes)
+{
+    std::vector<std::string> headers;
+    std::string moves;
+    records::ImportSgfBytes(bytes, headers, moves);
+    for (const std::string& header : headers)
+        moves += "|" + header;
+    return moves;
+}
+
+// A large file in a code page is read while it is decoded: its text grows as it is decoded, and it is
+// read as its decoded text is read, whatever the reading waits for and whether or not the decoding
+// stands. (The text is UTF-8 then, which is read as it stands.)
+TEST(SgfCharset, ALargeFileIsReadAsItIsDecoded)
+{
+    const std::string problem = largeProblem(600'000);
+    {
+        const std::string text = records::DecodeSgfBytes(problem);
+        const std::unique_ptr<records::SgfTextDecoding> decoding = records::SgfTextDecoding::start(problem, "GB2312");
+        ASSERT_TRUE(decoding);
+        const std::string_view start = decoding->upTo(1000);
+        ASSERT_GE(start.size(), 1000u);
+        EXPECT_EQ(start, std::string_view(text).substr(0, start.size()));
+        EXPECT_TRUE(decoding->stands());
+        EXPECT_EQ(decoding->upTo(text.size() + 1), text);
+    }
+    // Files DecodeSgfText reads another way, and small ones, are decoded as they are read.
+    EXPECT_FALSE(records::SgfTextDecoding::start(problem, "UTF-8"));
+    EXPECT_FALSE(records::SgfTextDecoding::start(problem, ""));
+    EXPECT_FALSE(records::SgfTextDecoding::start(records::DecodeSgfBytes(problem), "GB2312"));
+    EXPECT_FALSE(records::SgfTextDecoding::start(largeProblem(2000), "GB2312"));
+
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    std::string damaged = problem;
+    // A lead byte right before a comment's closing "]": the whole decoding would take it.
+    damaged.insert(damaged.find("];W[", damaged.size() / 2), "\xB9");
+    std::string undecodable = problem;
+    undecodable.insert(undecodable.size() / 2, "\xFF");
+    std::string unended = problem;
+    unended.resize(unended.rfind('['));
+    unended += "[" + std::string(300'000, 'x');
+    const Case cases[] = {
+        {"problem", problem},
+        {"a comment longer than what is decoded when it opens",
+         largeProblem(1'200'000, {}, std::string(900'000, 'x') + "\\]说明")},
+        {"a game tree after a long note that holds \"(\"",
+         largeProblem(300'000, "来自 (网络) 的题目 " + std::string(400'000, '(') + "\n")},
+        {"a pair that would take a value's closing bracket", damaged},
+        {"a byte code page 936 does not read", undecodable},
+        {"a value that never ends", unended},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(records::SgfTextDecoding::start(c.bytes, "GB2312")) << c.name;
+        const std::string text = records::DecodeSgfBytes(c.bytes);
+        EXPECT_EQ(imported(c.bytes), imported(text)) << c.name;
+        EXPECT_NE(imported(c.bytes).find("<M "), std::string::npos) << c.name;
     }
 }
 
