@@ -806,19 +806,29 @@ GameTree readGameTree(const TextSource& source)
         data = text.data();
         start = gameTreeStart(text);
     }
+    // Up to limit, the reading need not look for more text.
+    const auto limitOf = [&](std::string_view now, std::size_t need) {
+        return source.decoding && now.size() >= need ? now.size() - kLookAhead : now.size();
+    };
+    std::size_t limit = limitOf(text, kLookAhead);
     for (std::size_t i = start;; ++i) {
-        if (text.size() - i < kLookAhead && source.decoding) [[unlikely]] {
-            text = more(i + kLookAhead);
-            data = text.data();
+        if (i >= limit) [[unlikely]] {
+            if (source.decoding) {
+                text = more(i + kLookAhead);
+                data = text.data();
+                limit = limitOf(text, i + kLookAhead);
+            }
+            if (i >= text.size())
+                break;
         }
-        if (i >= text.size())
-            break;
         switch (data[i]) {
         case '[': {
             std::size_t close = valueEnd(text, i);
             for (std::size_t size = text.size(); close == std::string_view::npos && source.decoding; size = text.size()) {
-                text = more(size + std::max(kLookAhead, size - i));
+                const std::size_t need = size + std::max(kLookAhead, size - i);
+                text = more(need);
                 data = text.data();
+                limit = limitOf(text, need);
                 if (text.size() == size)
                     break;
                 close = valueEnd(text, i);
