@@ -777,14 +777,15 @@ GameTree readGameTree(const TextSource& source)
         tree.text = now.substr(0, std::min<std::size_t>(now.size(), 0xFFFFFFF0));
         return tree.text;
     };
-    std::string_view text = more(kLookAhead);
-    const char* data = text.data();
+    // (Made before the text is waited for.)
     const std::size_t expected = std::min<std::size_t>(source.expected, 0xFFFFFFF0);
     tree.items.reserve(expected + expected / 4);
     // Room for as many nodes as the text can hold (";B[aa]" takes six bytes): pages never written are
     // never touched, while growing would copy every node.
     tree.nodes.reserve(std::min<std::size_t>(expected / 6 + 16, kMaxNodes));
     tree.spans.reserve(tree.nodes.capacity());
+    std::string_view text = more(kLookAhead);
+    const char* data = text.data();
     PropertyReader reader;
     std::vector<std::uint32_t> open;  // the node before each "(" still open
     std::uint32_t current = kNoNode;
