@@ -3,7 +3,8 @@
 // and in the legacy charsets of Japanese, Korean and Chinese files. The figure that matters is MB/s of
 // file read: at least 100 for every charset on game-shaped files, at least 500 for problem-shaped files in
 // UTF-8 and in code page 936. Every node of a problem file is converted, its variations as much as its
-// main line, so the problem-shaped figures measure conversion, not skipping.
+// main line, so the problem-shaped figures measure conversion, not skipping. Large files in a code page
+// are decoded on a second thread while they are read, so the rates are of the time that passes.
 #include <benchmark/benchmark.h>
 #include <iconv.h>
 
@@ -74,7 +75,7 @@ void BM_ImportSgfUtf8(benchmark::State& state)
     static const std::string file = problemFile(5'000'000);
     importFile(state, file);
 }
-BENCHMARK(BM_ImportSgfUtf8)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImportSgfUtf8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ImportSgfCodePage936(benchmark::State& state)
 {
@@ -85,7 +86,7 @@ void BM_ImportSgfCodePage936(benchmark::State& state)
     }();
     importFile(state, file);
 }
-BENCHMARK(BM_ImportSgfCodePage936)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImportSgfCodePage936)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // A commented game: players and event in the file's charset, then one long root sequence in which
 // every second move carries a comment and a mark, until the file holds at least 5 MB. The texts are
@@ -123,7 +124,7 @@ void BM_ImportSgfLongMainLine(benchmark::State& state)
     }();
     importFile(state, file);
 }
-BENCHMARK(BM_ImportSgfLongMainLine)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImportSgfLongMainLine)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // 黒の好手です。白は右辺を守るべきでした（参考図）; 井山裕太; 張栩
 const GameTexts kShiftJis = {
@@ -153,9 +154,9 @@ void BM_ImportSgfGame(benchmark::State& state, const GameTexts* texts)
         file->second = gameFile(*texts);
     importFile(state, file->second);
 }
-BENCHMARK_CAPTURE(BM_ImportSgfGame, ShiftJis, &kShiftJis)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_ImportSgfGame, EucKr, &kEucKr)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_ImportSgfGame, Gb2312, &kGb2312)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ImportSgfGame, ShiftJis, &kShiftJis)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_ImportSgfGame, EucKr, &kEucKr)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_ImportSgfGame, Gb2312, &kGb2312)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Decoding alone, a character at a time and 32 bytes at a time (where the processor can), on the
 // problem file's text in three forms: simplified Chinese in code page 936; traditional Chinese in code
