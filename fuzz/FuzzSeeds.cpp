@@ -461,6 +461,7 @@ int main(int argc, char** argv)
     recordFileSeeds(out / "fuzz_load_record_file");
     recordTextSeeds(out / "fuzz_load_record_text");
     sgfSeeds(out / "fuzz_import_sgf");
+    sgfSeeds(out / "fuzz_import_large_sgf");
     boardViewSeeds(out / "fuzz_board_view");
     boardInputSeeds(out / "fuzz_board_input");
     boardFrameSeeds(out / "fuzz_board_frames");

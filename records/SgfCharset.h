@@ -55,6 +55,9 @@ std::string DecodeSgfBytes(std::string_view bytes);
 // text decoded so far: DecodeSgfText's first reading of large files that name such a code page.
 class SgfTextDecoding final : private platform::DecodeProgress {
 public:
+    // Files from this size on are worth a thread of their own.
+    static constexpr std::size_t kFewestBytes = 256 * 1024;
+
     // Starts the decoding; nothing when DecodeSgfText would read the bytes another way first, or when they
     // are too few for a thread to pay. The bytes must stay until the decoding is destroyed.
     static std::unique_ptr<SgfTextDecoding> start(std::string_view bytes, const std::string& label);
@@ -70,7 +73,6 @@ public:
     bool stands();
 
 private:
-    static constexpr std::size_t kFewestBytes = 256 * 1024;
     // In written_: the decoding has ended.
     static constexpr std::size_t kEnded = std::size_t{1} << 63;
 
