@@ -66,7 +66,8 @@ public:
     SgfTextDecoding& operator=(const SgfTextDecoding&) = delete;
 
     // The text decoded so far, once it holds at least need bytes or the decoding has ended. It stays
-    // where it is: a view given stays valid, and the text only grows after it.
+    // where it is while the decoding lives: a view given stays valid, and the text only grows after it.
+    // One reader at a time calls this and stands.
     std::string_view upTo(std::size_t need);
     // Waits for the decoding to end: true when its text (upTo gives all of it then) is the text
     // DecodeSgfText gives the bytes.

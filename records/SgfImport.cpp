@@ -765,8 +765,9 @@ struct TextSource {
 
 // Reads the first game tree in one pass: values end at their unescaped "]", so "(", ")" and ";" inside
 // them are text. A value that never ends ends the reading; so does a tree of more than kMaxNodes nodes.
-// Text still being decoded is read kLookAhead bytes behind its decoding at least, and a value not ended
-// in what is decoded again once there is twice as much of it (so it is read again only so often).
+// Text still being decoded is read at least kLookAhead bytes behind its decoding. A value that does not
+// end in what is decoded is looked at again once there is twice as much of it, so that a long value is
+// not read over and over.
 GameTree readGameTree(const TextSource& source)
 {
     constexpr std::size_t kLookAhead = 64;
